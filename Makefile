@@ -1,0 +1,42 @@
+# One entry point: every target installs what is missing, configures, builds and runs.
+SHELL := /bin/bash
+BUILD       ?= build
+JOBS        ?= 2
+BUILD_TYPE  ?= RelWithDebInfo
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps build test bench fuzz clean
+
+all: build
+
+deps:
+	@scripts/install-deps base
+
+$(BUILD)/CMakeCache.txt: | deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+build: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j$(JOBS)
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
+
+bench:
+	@scripts/install-deps base bench
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTVL_BUILD_TESTS=OFF -DTVL_BUILD_BENCH=ON
+	cmake --build build-bench -j$(JOBS)
+	@for b in build-bench/bench/bench_*; do echo "== $$b"; QT_QPA_PLATFORM=offscreen $$b || exit 1; done
+
+fuzz:
+	@scripts/install-deps base fuzz
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DTVL_BUILD_TESTS=OFF -DTVL_BUILD_FUZZ=ON
+	cmake --build build-fuzz -j$(JOBS)
+	@for f in build-fuzz/fuzz/fuzz_*; do \
+	  n=$$(basename $$f); mkdir -p build-fuzz/corpus/$$n; echo "== $$n ($(FUZZ_SECONDS) s)"; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build-fuzz/corpus/$$n fuzz/seeds/$$n 2>&1 \
+	    | grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|Done' || true; \
+	  test $${PIPESTATUS[0]} -eq 0 || exit 1; \
+	done
+
+clean:
+	rm -rf $(BUILD) build-bench build-fuzz
