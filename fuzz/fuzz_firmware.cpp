@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -22,8 +24,8 @@ void check(const TFirmwareImage &image, size_t size, bool loaded)
         std::abort();
     if (ImageChecksum(image.pageBuffer()) != image.header().imageChecksum)
         std::abort();
-    const uint8_t *end = image.pageBuffer() + FirmwareBufferSize;
-    if (!std::all_of(image.pageBuffer() + payload, end, [](uint8_t b) { return b == 0xFF; }))
+    static const std::vector<uint8_t> fill(FirmwareBufferSize, 0xFF);
+    if (std::memcmp(image.pageBuffer() + payload, fill.data(), FirmwareBufferSize - payload) != 0)
         std::abort();
 }
 

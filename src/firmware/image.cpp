@@ -62,7 +62,7 @@ TFirmwareImage::TFirmwareImage() : m_buffer(FirmwareBufferSize, 0xFF) {}
 
 void TFirmwareImage::clear()
 {
-    std::fill(m_buffer.begin(), m_buffer.end(), uint8_t(0xFF));
+    std::memset(m_buffer.data(), 0xFF, m_buffer.size());
     m_header = TFirmwareHeader();
     m_imageSize = 0;
 }
