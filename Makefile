@@ -32,10 +32,12 @@ fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DTVL_BUILD_TESTS=OFF -DTVL_BUILD_FUZZ=ON
 	cmake --build build-fuzz -j$(JOBS)
 	@for f in build-fuzz/fuzz/fuzz_*; do \
+	  [ -f $$f ] && [ -x $$f ] || continue; \
 	  n=$$(basename $$f); mkdir -p build-fuzz/corpus/$$n; echo "== $$n ($(FUZZ_SECONDS) s)"; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build-fuzz/corpus/$$n fuzz/seeds/$$n 2>&1 \
-	    | grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|Done' || true; \
-	  test $${PIPESTATUS[0]} -eq 0 || exit 1; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build-fuzz/corpus/$$n fuzz/seeds/$$n \
+	    > build-fuzz/$$n.log 2>&1; rc=$$?; \
+	  grep -E 'stat::number_of_executed_units|ERROR|SUMMARY' build-fuzz/$$n.log; \
+	  [ $$rc -eq 0 ] || { echo "$$n failed (exit $$rc), see build-fuzz/$$n.log"; exit 1; }; \
 	done
 
 clean:
