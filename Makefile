@@ -29,7 +29,7 @@ bench:
 
 fuzz:
 	@scripts/install-deps base fuzz
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DTVL_BUILD_TESTS=OFF -DTVL_BUILD_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVL_BUILD_TESTS=OFF -DTVL_BUILD_FUZZ=ON
 	cmake --build build-fuzz -j$(JOBS)
 	@for f in build-fuzz/fuzz/fuzz_*; do \
 	  [ -f $$f ] && [ -x $$f ] || continue; \
