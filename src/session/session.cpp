@@ -1,0 +1,421 @@
+#include "session/session.h"
+#include "common/convert.h"
+#include "common/errors.h"
+#include "config/replies.h"
+#include "link/comm.h"
+#include "nmea/pklv.h"
+#include "nmea/sentence.h"
+#include "session/sessionhost.h"
+
+#include <QEventLoop>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcSession, "tvl.session")
+
+namespace {
+
+const QString NoResponse = QStringLiteral("Multiplexer does not respond");
+
+// Sets a flag for a scope and puts back what it was, so nested dispatch (a
+// handler's message box runs the receive timer) leaves the outer value intact.
+class FlagScope
+{
+public:
+    FlagScope(bool &flag, bool value) : m_flag(flag), m_old(flag) { m_flag = value; }
+    ~FlagScope() { m_flag = m_old; }
+
+private:
+    bool &m_flag;
+    bool m_old;
+};
+
+} // namespace
+
+TMuxSession::TMuxSession(TComm &link, TMuxConfig &config, TSessionHost &host, QObject *parent)
+    : QObject(parent), m_link(link), m_config(config), m_host(host)
+{
+    m_readTimer.setInterval(ReadIntervalMs);
+    connect(&m_readTimer, &QTimer::timeout, this, &TMuxSession::readQueue);
+    m_readTimer.start();
+
+    m_timeOutTimer.setInterval(TimeOutTimerMs);
+    connect(&m_timeOutTimer, &QTimer::timeout, this, &TMuxSession::timeOutTimerFired);
+
+    m_configTimer.setInterval(KeepAliveMs);
+    connect(&m_configTimer, &QTimer::timeout, this, [this] { SendSentence(CmdKeepAlive()); });
+
+    m_overflowTimer.setInterval(OverflowMs);
+    connect(&m_overflowTimer, &QTimer::timeout, this, [this] { m_host.overflowOff(); });
+}
+
+TMuxSession::~TMuxSession() = default;
+
+bool TMuxSession::isOpen() const
+{
+    return m_link.LinkKind != lkClosed;
+}
+
+bool TMuxSession::connectTo(int choice, const QString &address, const QString &serialPort)
+{
+    try {
+        if (choice == 0)
+            m_link.Open(lkUdp, address, 0);
+        else if (choice == 1)
+            m_link.Open(lkUdp, address, 1);
+        else if (choice == 2)
+            m_link.Open(lkTcp, address);
+        else
+            m_link.Open(lkSerial, serialPort, TComm::SerialSpeedIndex460800);
+    } catch (...) {
+        m_configTimer.stop();
+        m_timeOutTimer.stop();
+        HostInterface = hiUnknown;
+        throw;
+    }
+    const bool open = isOpen();
+    if (open) {
+        ConnectionChoice = choice;
+        m_configTimer.start();
+        SendSentence(CmdKeepAlive());
+        if (isOpen())
+            StartIdentification();
+    } else {
+        m_configTimer.stop();
+        m_timeOutTimer.stop();
+    }
+    HostInterface = hiUnknown;
+    return open;
+}
+
+void TMuxSession::disconnectLink()
+{
+    m_host.linkClosing();
+    if (DispatchState == dsCapture)
+        DispatchState = dsIdle;
+    ViewFilter = -1;
+    m_link.Close();
+    m_host.setControlsEnabled(false);
+    AwaitedKind = 0;
+    if (m_waitLoop)
+        m_waitLoop->quit();
+    m_configTimer.stop();
+    m_timeOutTimer.stop();
+    HostInterface = hiUnknown;
+    Q_EMIT linkClosed();
+}
+
+void TMuxSession::StartIdentification()
+{
+    DispatchState = dsVersion;
+    Updating = true;
+    m_config.ClearRoutes();
+    m_config.ClearModbus();
+    m_config.ClearMobs();
+    m_host.setControlsEnabled(false);
+    startTimeOut(NoResponse);
+    SendSentence(CmdVersion());
+}
+
+void TMuxSession::startTimeOut(const QString &message)
+{
+    TimeOutMessage = message;
+    m_timeOutTimer.start();
+}
+
+void TMuxSession::stopTimeOut()
+{
+    m_timeOutTimer.stop();
+}
+
+void TMuxSession::readQueue()
+{
+    int handled = 0;
+    QByteArray line;
+    while (m_link.takeLine(line)) {
+        ProcessSentence(line);
+        ++handled;
+    }
+    if (handled)
+        m_host.refreshViewer();
+}
+
+void TMuxSession::reportError(const QString &text)
+{
+    m_host.message(text, TSessionHost::Error);
+}
+
+void TMuxSession::ProcessSentence(const QByteArray &line)
+{
+    const TSentence s(line, m_config.UniqueID.toLatin1());
+    FlagScope updating(Updating, true);
+    try {
+        if (m_log.isOpen()) {
+            try {
+                m_log.write(s.TagBlock + s.Text, TTrafficLog::Received, LinkTag(m_link.LinkKind));
+            } catch (const EError &e) {
+                m_host.updateWindow();
+                reportError(e.message());
+            }
+        }
+        if (AwaitedKind != 0 && AwaitedKind == s.Kind) {
+            AwaitedKind = 0;
+            if (m_waitLoop)
+                m_waitLoop->quit();
+        }
+        bool passes = ViewFilter == -1 || s.SourceKind == skNone;
+        if (s.SourceKind == skChannel)
+            passes = passes || s.SourceChannel == ViewFilter;
+        else if (s.SourceKind == skNumber)
+            passes = passes || ViewFilter == 6;
+        if (passes)
+            m_host.showSentence(s);
+        if (s.Kind != rkNone)
+            m_host.n2kSentence(s);
+        dispatch(s);
+    } catch (const EError &e) {
+        reportError(e.message());
+    } catch (const std::exception &e) {
+        reportError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TMuxSession::dispatch(const TSentence &s)
+{
+    switch (s.Kind) {
+    case rkLDR: {
+        MuxType = uint8_t(HexToUInt32(s.field(1)));
+        m_timeOutTimer.stop();
+        const bool waiting = DispatchState == dsBootloader;
+        if (waiting)
+            DispatchState = dsProgramming;
+        m_host.bootloaderAnnounced(MuxType, waiting);
+        return;
+    }
+    case rkOV:
+        handleOverflow(s);
+        return;
+    case rkSTAT:
+        handleStatistics(s);
+        return;
+    case rkWI:
+        m_host.wifiSettings(s);
+        return;
+    case rkNA:
+    case rkND:
+        handleConfigReply(s);
+        m_host.n2kSettingsChanged();
+        return;
+    default:
+        break;
+    }
+
+    switch (DispatchState) {
+    case dsCapture:
+        if (s.Kind == rkNone)
+            m_host.captureSentence(s);
+        break;
+    case dsVersion:
+        if (s.Kind == rkVER)
+            handleVersion(s);
+        break;
+    case dsConfig:
+        if (s.Kind == rkRDY) {
+            DispatchState = dsIdle;
+            Updating = false;
+            if (HostInterface != hiUnknown)
+                m_host.setControlsEnabled(true);
+            Q_EMIT configurationRead();
+        } else if (IsConfigDumpKind(s.Kind)) {
+            handleConfigReply(s);
+        }
+        break;
+    case dsNavDB:
+        if (s.Kind == rkRDY) {
+            DispatchState = dsIdle;
+            m_host.navDatabaseDone();
+        } else if (s.Kind == rkDB) {
+            m_host.navDatabaseEntry(s);
+        }
+        break;
+    case dsProgramming:
+        if (s.Kind == rkVER) {
+            DispatchState = dsIdle;
+            m_host.message(QStringLiteral("The firmware update was successful"));
+            m_config.ClearRoutes();
+            m_config.ClearModbus();
+            m_config.ClearMobs();
+            handleVersion(s);
+            m_host.updateWindow();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TMuxSession::handleVersion(const TSentence &s)
+{
+    m_timeOutTimer.stop();
+    if (ConnectionChoice == 0) {
+        // "UDP All" only monitors: no identification, no configuration read.
+        m_host.setViewerGreyed(false);
+        DispatchState = dsIdle;
+        return;
+    }
+    const TVersionReply reply = ReadVersionReply(s);
+    DeviceName = reply.DeviceName;
+    DeviceSerial = reply.DeviceSerial;
+    VersionText = reply.VersionText;
+    FirmwareVersion = ParseVersion(VersionText);
+
+    const TCapabilityReading caps = ReadCapabilities(reply.CapabilityField);
+    switch (caps.status) {
+    case TCapabilityReading::Absent:
+        break;
+    case TCapabilityReading::Unreadable:
+        m_host.message(caps.message());
+        break;
+    case TCapabilityReading::Unsupported:
+        Capabilities = caps.value;
+        m_host.message(caps.message(), TSessionHost::Warning);
+        break;
+    case TCapabilityReading::Ok:
+        Capabilities = caps.value;
+        HostInterface = HostInterfaceOf(caps.value);
+        m_host.applyCapabilities();
+        break;
+    }
+
+    m_host.n2kReset(HasN2K(Capabilities));
+    Q_EMIT identified();
+
+    if (IsFirmwareCompatible(FirmwareVersion)) {
+        m_host.setViewerGreyed(false);
+        DispatchState = dsConfig;
+        SendSentence(CmdConfigQuery());
+    } else {
+        m_host.setViewerGreyed(true);
+        DispatchState = dsIdle;
+        if (m_host.question(QStringLiteral("TVLConfig3 has detected incompatible firmware in\ryour "
+                                           "Trevalo.\r\rWould you like to perform an automatic update?")))
+            m_host.startAutomaticUpdate();
+    }
+}
+
+void TMuxSession::handleOverflow(const TSentence &s)
+{
+    const QByteArray &field = s.field(1);
+    if (field.isEmpty())
+        return;
+    const uint32_t bits = HexToUInt32(field);
+    m_host.overflow(bits & 1, bits & 2);
+    m_overflowTimer.start();
+}
+
+void TMuxSession::handleStatistics(const TSentence &s)
+{
+    if (s.field(1) != "R")
+        return;
+    QList<int32_t> values;
+    for (int i = 2; i <= 7; ++i)
+        values << StrToInt(s.field(i));
+    m_host.statistics(values);
+}
+
+void TMuxSession::handleConfigReply(const TSentence &s)
+{
+    const TReplyResult r = ApplyConfigReply(m_config, s);
+    if (!r.error.isEmpty())
+        m_host.message(r.error);
+}
+
+void TMuxSession::timeOutTimerFired()
+{
+    if (DispatchState == dsBootloader)
+        m_host.bootloaderTimedOut();
+    DispatchState = dsIdle;
+    m_host.updateWindow();
+    m_timeOutTimer.stop();
+    m_host.message(TimeOutMessage);
+    Q_EMIT timedOut(TimeOutMessage);
+}
+
+void TMuxSession::SendSentence(const QByteArray &text)
+{
+    if (text.isEmpty())
+        return;
+    QByteArray sentence = text;
+    if (!sentence.startsWith('$') && !sentence.startsWith('!') && !sentence.startsWith('\\'))
+        sentence.prepend('$');
+    if (m_log.isOpen()) {
+        try {
+            m_log.write(sentence, TTrafficLog::Sent, LinkTag(m_link.LinkKind));
+        } catch (const EError &e) {
+            m_host.updateWindow();
+            reportError(e.message());
+        }
+    }
+    try {
+        m_link.Write(sentence);
+    } catch (const ESocketError &e) {
+        qCInfo(lcSession) << "write failed:" << e.message();
+        disconnectLink();
+        m_host.message(QStringLiteral("TCP Connection lost"));
+    }
+}
+
+void TMuxSession::WaitForReply(uint8_t kind, int timeoutMs)
+{
+    AwaitedKind = kind;
+    QEventLoop loop;
+    QEventLoop *outer = m_waitLoop;
+    m_waitLoop = &loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(timeoutMs);
+    // Lines already queued may hold the answer.
+    readQueue();
+    if (AwaitedKind != 0 && isOpen())
+        loop.exec();
+    m_waitLoop = outer;
+    if (AwaitedKind != 0 || !isOpen()) {
+        AwaitedKind = 0;
+        throw ETimeOut(NoResponse);
+    }
+}
+
+void TMuxSession::SendAndWait(const QByteArray &text, uint8_t kind, int timeoutMs)
+{
+    SendSentence(text);
+    WaitForReply(kind, timeoutMs);
+}
+
+void TMuxSession::pause(int ms)
+{
+    if (ms <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void TMuxSession::runSteps(const QList<TCommandStep> &steps, const std::function<void(int, int)> &progress)
+{
+    int done = 0;
+    for (const TCommandStep &step : steps) {
+        if (!step.text.isEmpty()) {
+            if (step.ackKind)
+                SendAndWait(step.text, step.ackKind);
+            else
+                SendSentence(step.text);
+        } else if (step.ackKind) {
+            WaitForReply(step.ackKind, ReplyTimeoutMs);
+        }
+        if (step.resetModbusStatus)
+            m_config.ResetModbusStatus();
+        pause(step.pauseMs);
+        if (progress)
+            progress(++done, int(steps.size()));
+    }
+}
