@@ -1,0 +1,238 @@
+#include "link/comm.h"
+#include "common/errors.h"
+#include "link/linklog.h"
+#include "link/rxworker.h"
+#include "nmea/sentence.h"
+
+#include <QThread>
+
+namespace {
+
+// The worker never blocks for longer than a serial write time-out, so this
+// is ample; it only guards against a wedged driver.
+constexpr unsigned long ShutdownWaitMs = 3000;
+
+} // namespace
+
+qint32 SerialSpeed(int index)
+{
+    static constexpr qint32 speeds[] = {4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
+    if (index < 0 || index >= int(std::size(speeds)))
+        return 115200;
+    return speeds[index];
+}
+
+TComm::TComm(QObject *parent) : TComm(SystemSerialPorts(), parent) {}
+
+TComm::TComm(const QList<TSerialPortEntry> &ports, QObject *parent) : QObject(parent)
+{
+    const TConnectionChoices choices = BuildConnectionChoices(ports);
+    PortNames = choices.names;
+    PortCaptions = choices.captions;
+}
+
+TComm::~TComm()
+{
+    Close();
+}
+
+template <typename F> void TComm::runOnWorker(F &&f)
+{
+    QMetaObject::invokeMethod(m_worker, std::forward<F>(f), Qt::BlockingQueuedConnection);
+}
+
+uint8_t TComm::Open(uint8_t kind, const QString &address, int parameter)
+{
+    Close();
+    TLinkSettings settings;
+    settings.kind = kind;
+    settings.connectTimeoutMs = ConnectTimeoutMs;
+    switch (kind) {
+    case lkSerial:
+        if (address.isEmpty())
+            return lkClosed;
+        settings.portName = address;
+        settings.baudRate = SerialSpeed(parameter);
+        break;
+    case lkUdp:
+    case lkTcp: {
+        const TNetAddress split = SplitAddress(address);
+        PortNumber = split.port;
+        settings.host = split.host;
+        settings.port = quint16(split.port);
+        settings.udpFilter = kind == lkUdp && parameter == 1;
+        break;
+    }
+    default:
+        return lkClosed;
+    }
+
+    const QString error = startWorker(settings);
+    if (!error.isEmpty()) {
+        if (kind != lkSerial)
+            throw ESocketError(error);
+        qCWarning(lcLink) << "cannot open" << address << "-" << error;
+        return lkClosed;
+    }
+    LinkKind = kind;
+    if (kind == lkUdp)
+        UdpFilter = settings.udpFilter ? 1 : 0;
+    qCDebug(lcLink) << "open, kind" << kind << address;
+    return LinkKind;
+}
+
+QString TComm::startWorker(const TLinkSettings &settings)
+{
+    ++m_generation;
+    m_notifyPending = false;
+    m_frameMode = false;
+    m_bootSlot.reset();
+
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("tvl.link receive"));
+    m_worker = new TRxWorker(this, settings, m_generation);
+    m_worker->moveToThread(m_thread);
+    // Deferred deletion still runs after the thread's loop has stopped, on
+    // that thread, where the worker's port or socket lives.
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start(QThread::LowPriority);
+
+    QString error;
+    TRxWorker *worker = m_worker;
+    runOnWorker([worker, &error] { error = worker->open(); });
+    if (!error.isEmpty())
+        stopWorker();
+    return error;
+}
+
+void TComm::stopWorker()
+{
+    if (!m_thread)
+        return;
+    QThread *thread = m_thread;
+    TRxWorker *worker = m_worker;
+    m_thread = nullptr;
+    m_worker = nullptr;
+    QMetaObject::invokeMethod(worker, [worker] { worker->shutdown(); }, Qt::BlockingQueuedConnection);
+    thread->quit();
+    if (thread->wait(ShutdownWaitMs)) {
+        delete thread;
+        return;
+    }
+    // The worker has already let go of this object; only the thread lingers.
+    qCWarning(lcLink) << "receive thread did not end in time; it will be deleted when it ends";
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+}
+
+void TComm::Close()
+{
+    stopWorker();
+    if (LinkKind != lkClosed)
+        qCDebug(lcLink) << "closed";
+    LinkKind = lkClosed;
+    m_frameMode = false;
+    m_bootSlot.reset();
+    ++m_generation;
+}
+
+TWriteResult TComm::writeRaw(const QByteArray &bytes)
+{
+    if (!m_worker)
+        return {false, QStringLiteral("Not connected")};
+    TWriteResult result;
+    TRxWorker *worker = m_worker;
+    runOnWorker([worker, &bytes, &result] { result = worker->write(bytes); });
+    return result;
+}
+
+bool TComm::Write(const QByteArray &text)
+{
+    if (text.isEmpty() || LinkKind == lkClosed)
+        return false;
+    QByteArray framed = FrameSentence(text);
+    if (framed.size() > TLineAssembler::MaxLine)
+        qCWarning(lcLink) << "sending" << framed.size() << "characters; the device reads at most"
+                          << TLineAssembler::MaxLine;
+    if (LinkKind == lkTcp)
+        framed += "\r\n"; // every sentence is followed by an empty line on TCP
+    const TWriteResult result = writeRaw(framed);
+    if (result.ok)
+        return true;
+    if (LinkKind == lkSerial) {
+        qCWarning(lcLink) << "serial write failed:" << result.error;
+        return false;
+    }
+    throw ESocketError(result.error);
+}
+
+bool TComm::takeLine(QByteArray &line)
+{
+    QMutexLocker locker(&RxLock);
+    if (RxQueue.isEmpty())
+        return false;
+    line = RxQueue.dequeue();
+    return true;
+}
+
+QList<QByteArray> TComm::takeLines()
+{
+    QMutexLocker locker(&RxLock);
+    QList<QByteArray> lines;
+    lines.swap(RxQueue);
+    return lines;
+}
+
+void TComm::requireFrameLink() const
+{
+    if (LinkKind != lkSerial && LinkKind != lkTcp)
+        throw ECommError(QStringLiteral("Bootloader: a serial or TCP connection is needed"));
+}
+
+void TComm::setFrameMode(bool on)
+{
+    if (on)
+        requireFrameLink();
+    if (m_worker) {
+        TRxWorker *worker = m_worker;
+        runOnWorker([worker, on] { worker->setFrameMode(on); });
+    }
+    m_frameMode = on && m_worker;
+}
+
+void TComm::writeFrame(const QByteArray &encoded)
+{
+    requireFrameLink();
+    const TWriteResult result = writeRaw(encoded);
+    if (!result.ok)
+        throw ECommError(result.error);
+}
+
+bool TComm::receiveFrame(TBootFrame &frame, int timeoutMs)
+{
+    requireFrameLink();
+    return m_bootSlot.take(frame, timeoutMs);
+}
+
+void TComm::notifyLines()
+{
+    if (m_notifyPending.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_notifyPending = false;
+            Q_EMIT linesAvailable();
+        },
+        Qt::QueuedConnection);
+}
+
+void TComm::reportLost(quint64 generation, const QString &reason)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, reason] {
+            if (generation == m_generation && LinkKind != lkClosed)
+                Q_EMIT connectionLost(reason);
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The device link: the one connection to the multiplexer, over a serial port,
+// a UDP listener or a TCP client. Reception runs on a thread of its own
+// (TRxWorker) and ends in RxQueue; everything else runs on the owner's thread.
+
+#include "link/address.h"
+#include "link/bootframeslot.h"
+#include "link/portchoices.h"
+
+#include <QObject>
+#include <QQueue>
+#include <QRecursiveMutex>
+#include <QStringList>
+#include <atomic>
+
+class QThread;
+class TRxWorker;
+struct TLinkSettings;
+struct TWriteResult;
+
+enum LinkKindValue : uint8_t { lkClosed = 0, lkSerial = 1, lkUdp = 2, lkTcp = 3 };
+
+// Speed index of the connection settings -> bit/s; unknown indexes give 115200.
+qint32 SerialSpeed(int index);
+
+class TComm : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int SerialSpeedIndex460800 = 7;
+    static constexpr int ConnectTimeoutMs = 5000;
+
+    // Builds the connection choices from the serial ports found now.
+    explicit TComm(QObject *parent = nullptr);
+    TComm(const QList<TSerialPortEntry> &ports, QObject *parent = nullptr);
+    ~TComm() override;
+
+    // kind 1: address is a port name, parameter a speed index; an empty name or
+    //   a port that does not open gives 0.
+    // kind 2: address "host[:port]", parameter 1 accepts datagrams from that
+    //   host only; kind 3: address "host[:port]".
+    //   Both raise EConvertError for a bad port text and ESocketError with the
+    //   socket layer's text when the connection cannot be made.
+    // Returns the resulting LinkKind. An open link is closed first.
+    uint8_t Open(uint8_t kind, const QString &address, int parameter = 0);
+    // Harmless on a closed link; a new Open may follow at once.
+    void Close();
+    // Frames one sentence and sends it (over TCP followed by an empty line).
+    // Returns true when it went out whole; false for an empty text, a closed
+    // link or a failed serial write. A TCP or UDP failure raises ESocketError
+    // with the socket layer's text (a peer that left shows up here).
+    bool Write(const QByteArray &text);
+
+    // Consumer side. RxQueue under RxLock is the interface; these helpers hold
+    // the lock only while they take.
+    bool takeLine(QByteArray &line);
+    QList<QByteArray> takeLines();
+
+    // Bootloader frame mode, serial and TCP links only (ECommError otherwise).
+    // Switching either way drops a partial line or frame. Switching off never
+    // raises.
+    void setFrameMode(bool on);
+    bool frameMode() const { return m_frameMode; }
+    // Writes an encoded frame in one write; ECommError when it fails.
+    void writeFrame(const QByteArray &encoded);
+    // Waits for the receive side to complete a frame.
+    bool receiveFrame(TBootFrame &frame, int timeoutMs);
+
+    int32_t PortNumber = DefaultNetPort;
+    uint8_t LinkKind = lkClosed;
+    uint8_t UdpFilter = 0;
+    QStringList PortNames;
+    QStringList PortCaptions;
+    QRecursiveMutex RxLock;
+    QQueue<QByteArray> RxQueue;
+
+Q_SIGNALS:
+    // Queued to this object's thread; at most one is pending at a time, so a
+    // burst of lines gives one signal.
+    void linesAvailable();
+    // The receive side ended on its own (peer closed, device gone). The link
+    // stays open; the next write reports the failure.
+    void connectionLost(const QString &reason);
+
+private:
+    friend class TRxWorker;
+
+    QString startWorker(const TLinkSettings &settings);
+    void stopWorker();
+    TWriteResult writeRaw(const QByteArray &bytes);
+    void requireFrameLink() const;
+    template <typename F> void runOnWorker(F &&f);
+    // Called on the worker's thread.
+    void notifyLines();
+    void reportLost(quint64 generation, const QString &reason);
+
+    QThread *m_thread = nullptr;
+    TRxWorker *m_worker = nullptr;
+    TBootFrameSlot m_bootSlot;
+    std::atomic<bool> m_notifyPending{false};
+    quint64 m_generation = 0;
+    bool m_frameMode = false;
+};

@@ -1,0 +1,280 @@
+#include "link/rxworker.h"
+#include "link/comm.h"
+#include "link/linklog.h"
+
+#include <QHostInfo>
+#include <QNetworkDatagram>
+#include <QSerialPort>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUdpSocket>
+
+#if defined(Q_OS_UNIX)
+#include <sys/socket.h>
+#endif
+
+namespace {
+
+constexpr qsizetype ReadChunk = 64 * 1024;
+// While the consumer holds the queue lock, finished lines wait here and are
+// offered again after this pause; reading goes on meanwhile.
+constexpr int DeliveryRetryMs = 2;
+constexpr int SerialWriteTimeoutMs = 1000;
+
+} // namespace
+
+TRxWorker::TRxWorker(TComm *owner, const TLinkSettings &settings, quint64 generation)
+    : m_owner(owner), m_settings(settings), m_generation(generation)
+{
+}
+
+TRxWorker::~TRxWorker() = default;
+
+QString TRxWorker::open()
+{
+    m_buffer.resize(size_t(ReadChunk));
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(DeliveryRetryMs);
+    connect(m_retry, &QTimer::timeout, this, &TRxWorker::deliver);
+
+    switch (m_settings.kind) {
+    case lkSerial: return openSerial();
+    case lkUdp: return openUdp();
+    case lkTcp: return openTcp();
+    default: return QStringLiteral("Unknown link kind");
+    }
+}
+
+QString TRxWorker::openSerial()
+{
+    m_serial = new QSerialPort(this);
+    m_serial->setPortName(m_settings.portName);
+    if (!m_serial->open(QIODevice::ReadWrite)) {
+        const QString error = m_serial->errorString();
+        delete m_serial;
+        m_serial = nullptr;
+        return error;
+    }
+    m_serial->setBaudRate(m_settings.baudRate);
+    m_serial->setDataBits(QSerialPort::Data8);
+    m_serial->setParity(QSerialPort::NoParity);
+    m_serial->setStopBits(QSerialPort::OneStop);
+    m_serial->setFlowControl(QSerialPort::NoFlowControl);
+    // Some ports (USB bridges without modem lines, ptys) refuse these; the
+    // link works without them, so a refusal is not an open failure.
+    m_serial->setDataTerminalReady(false);
+    m_serial->setRequestToSend(false);
+    m_serial->clearError();
+
+    connect(m_serial, &QSerialPort::readyRead, this, &TRxWorker::readStream);
+    connect(m_serial, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+            return;
+        // The port's own text is often a stale errno by now.
+        m_lastError = QStringLiteral("The serial port is no longer available");
+        lose(m_lastError);
+        // Closing from inside the port's own notification is not safe; a
+        // vanished device would otherwise keep reporting the error.
+        QMetaObject::invokeMethod(this, [this] { if (m_serial) m_serial->close(); }, Qt::QueuedConnection);
+    });
+    return {};
+}
+
+QString TRxWorker::openTcp()
+{
+    m_tcp = new QTcpSocket(this);
+    m_tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_tcp->connectToHost(m_settings.host, m_settings.port);
+    if (!m_tcp->waitForConnected(m_settings.connectTimeoutMs)) {
+        const QString error = m_tcp->errorString();
+        m_tcp->abort();
+        delete m_tcp;
+        m_tcp = nullptr;
+        return error;
+    }
+    connect(m_tcp, &QTcpSocket::readyRead, this, &TRxWorker::readStream);
+    connect(m_tcp, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        m_lastError = m_tcp->errorString();
+    });
+    connect(m_tcp, &QTcpSocket::disconnected, this, [this] {
+        readStream(); // whatever came before the peer left still counts
+        if (m_lastError.isEmpty())
+            m_lastError = m_tcp->errorString();
+        lose(m_lastError);
+    });
+    return {};
+}
+
+QString TRxWorker::openUdp()
+{
+    if (!m_settings.host.isEmpty())
+        m_peers = QHostInfo::fromName(m_settings.host).addresses();
+    m_udp = new QUdpSocket(this);
+    // Not shared: a port that another program listens on must fail to open.
+    if (!m_udp->bind(QHostAddress::Any, m_settings.port, QAbstractSocket::DontShareAddress)) {
+        const QString error = m_udp->errorString();
+        delete m_udp;
+        m_udp = nullptr;
+        return error;
+    }
+#if defined(Q_OS_UNIX)
+    // The socket layer enables broadcast by default. A broadcast address typed
+    // as the multiplexer's address must fail rather than reach every host.
+    const int off = 0;
+    ::setsockopt(int(m_udp->socketDescriptor()), SOL_SOCKET, SO_BROADCAST, &off, sizeof off);
+#endif
+    connect(m_udp, &QUdpSocket::readyRead, this, &TRxWorker::readDatagrams);
+    return {};
+}
+
+void TRxWorker::shutdown()
+{
+    m_retry->stop();
+    if (m_serial) {
+        m_serial->disconnect(this);
+        m_serial->close();
+    }
+    if (m_tcp) {
+        m_tcp->disconnect(this);
+        m_tcp->flush();
+        m_tcp->abort();
+    }
+    if (m_udp) {
+        m_udp->disconnect(this);
+        m_udp->close();
+    }
+    delete m_serial;
+    delete m_tcp;
+    delete m_udp;
+    m_serial = nullptr;
+    m_tcp = nullptr;
+    m_udp = nullptr;
+    m_owner = nullptr;
+}
+
+void TRxWorker::setFrameMode(bool on)
+{
+    m_frameMode = on;
+    m_assembler.reset();
+    if (m_owner)
+        m_owner->m_bootSlot.reset();
+}
+
+void TRxWorker::readStream()
+{
+    QIODevice *device = m_serial ? static_cast<QIODevice *>(m_serial) : m_tcp;
+    if (!device || !device->isOpen())
+        return;
+    for (;;) {
+        const qint64 n = device->read(m_buffer.data(), ReadChunk);
+        if (n <= 0)
+            break;
+        consume(m_buffer.data(), n);
+    }
+    deliver();
+}
+
+void TRxWorker::readDatagrams()
+{
+    while (m_udp && m_udp->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_udp->receiveDatagram();
+        if (!datagram.isValid())
+            break;
+        if (m_settings.udpFilter && !fromPeer(datagram.senderAddress()))
+            continue;
+        const QByteArray data = datagram.data();
+        consume(data.constData(), data.size());
+    }
+    deliver();
+}
+
+bool TRxWorker::fromPeer(const QHostAddress &sender) const
+{
+    // The socket listens on both address families, so an IPv4 sender may be
+    // reported in its IPv6-mapped form.
+    for (const QHostAddress &peer : m_peers) {
+        if (peer.isEqual(sender, QHostAddress::TolerantConversion))
+            return true;
+    }
+    return false;
+}
+
+void TRxWorker::consume(const char *data, qsizetype size)
+{
+    if (!m_owner)
+        return;
+    if (m_frameMode)
+        m_owner->m_bootSlot.feed(data, size);
+    else
+        m_assembler.feed(data, size, m_pending);
+}
+
+void TRxWorker::deliver()
+{
+    if (m_pending.isEmpty() || !m_owner)
+        return;
+    if (!m_owner->RxLock.try_lock()) {
+        if (!m_retry->isActive())
+            m_retry->start();
+        return;
+    }
+    m_owner->RxQueue.append(std::move(m_pending));
+    m_owner->RxLock.unlock();
+    m_pending.clear();
+    m_owner->notifyLines();
+}
+
+void TRxWorker::lose(const QString &reason)
+{
+    if (m_lost || !m_owner)
+        return;
+    m_lost = true;
+    qCInfo(lcLink) << "receiving ended:" << reason;
+    m_owner->reportLost(m_generation, reason);
+}
+
+TWriteResult TRxWorker::write(const QByteArray &bytes)
+{
+    if (m_serial)
+        return writeSerial(bytes);
+    if (m_tcp)
+        return writeTcp(bytes);
+    if (m_udp)
+        return writeUdp(bytes);
+    return failed(QStringLiteral("Not connected"));
+}
+
+TWriteResult TRxWorker::writeSerial(const QByteArray &bytes)
+{
+    if (!m_serial->isOpen())
+        return failed(m_lastError.isEmpty() ? QStringLiteral("Port is closed") : m_lastError);
+    if (m_serial->write(bytes) != bytes.size())
+        return failed(m_serial->errorString());
+    m_serial->flush();
+    if (m_serial->bytesToWrite() > 0 && !m_serial->waitForBytesWritten(SerialWriteTimeoutMs))
+        return failed(m_serial->errorString());
+    return {true, {}};
+}
+
+TWriteResult TRxWorker::writeTcp(const QByteArray &bytes)
+{
+    auto lostText = [this] { return m_lastError.isEmpty() ? m_tcp->errorString() : m_lastError; };
+    if (m_tcp->state() != QAbstractSocket::ConnectedState)
+        return failed(lostText());
+    if (m_tcp->write(bytes) != bytes.size())
+        return failed(m_tcp->errorString());
+    m_tcp->flush();
+    if (m_tcp->state() != QAbstractSocket::ConnectedState)
+        return failed(lostText());
+    return {true, {}};
+}
+
+TWriteResult TRxWorker::writeUdp(const QByteArray &bytes)
+{
+    if (m_peers.isEmpty())
+        return failed(QStringLiteral("Host not found"));
+    if (m_udp->writeDatagram(bytes, m_peers.first(), m_settings.port) != bytes.size())
+        return failed(m_udp->errorString());
+    return {true, {}};
+}

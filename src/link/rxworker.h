@@ -1,0 +1,82 @@
+#pragma once
+// The receive side of the device link. One worker per open connection lives on
+// its own thread: it creates the port or socket there, assembles lines (or
+// bootloader frames), hands them to the owner's RxQueue, and performs the
+// writes that the owner asks for through blocking queued calls. It never waits
+// for the owner's thread, so a consumer that holds the queue lock while it
+// writes cannot deadlock it.
+
+#include "link/lineassembler.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <vector>
+
+class QSerialPort;
+class QTcpSocket;
+class QTimer;
+class QUdpSocket;
+class TComm;
+
+struct TLinkSettings {
+    uint8_t kind = 0;
+    QString portName;
+    qint32 baudRate = 460800;
+    QString host;
+    quint16 port = 0;
+    bool udpFilter = false;
+    int connectTimeoutMs = 5000;
+};
+
+struct TWriteResult {
+    bool ok = false;
+    QString error;
+};
+
+class TRxWorker : public QObject
+{
+    Q_OBJECT
+public:
+    TRxWorker(TComm *owner, const TLinkSettings &settings, quint64 generation);
+    ~TRxWorker() override;
+
+    // Everything below runs on the worker's thread.
+    // Empty on success, otherwise the port's or socket layer's error text.
+    QString open();
+    // Closes the port or socket; afterwards the owner is never touched again.
+    void shutdown();
+    TWriteResult write(const QByteArray &bytes);
+    void setFrameMode(bool on);
+
+private:
+    void readStream();
+    void readDatagrams();
+    void consume(const char *data, qsizetype size);
+    void deliver();
+    void lose(const QString &reason);
+    bool fromPeer(const QHostAddress &sender) const;
+    QString openSerial();
+    QString openTcp();
+    QString openUdp();
+    TWriteResult writeSerial(const QByteArray &bytes);
+    TWriteResult writeTcp(const QByteArray &bytes);
+    TWriteResult writeUdp(const QByteArray &bytes);
+    static TWriteResult failed(const QString &error) { return {false, error}; }
+
+    TComm *m_owner;
+    const TLinkSettings m_settings;
+    const quint64 m_generation;
+    QSerialPort *m_serial = nullptr;
+    QTcpSocket *m_tcp = nullptr;
+    QUdpSocket *m_udp = nullptr;
+    QTimer *m_retry = nullptr;
+    QList<QHostAddress> m_peers;
+    TLineAssembler m_assembler;
+    QList<QByteArray> m_pending; // complete lines not yet in RxQueue
+    std::vector<char> m_buffer;
+    QString m_lastError;
+    bool m_frameMode = false;
+    bool m_lost = false;
+};

@@ -1,0 +1,196 @@
+#include "common/errors.h"
+#include "link/comm.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include <sys/socket.h>
+
+using Lines = QList<QByteArray>;
+
+class TestTcpLink : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void connectsToAddressAndPort();
+    void writeEndsWithEmptyLine_data();
+    void writeEndsWithEmptyLine();
+    void receivesLinesSplitAcrossSegments();
+    void refusedConnectionRaisesSocketError();
+    void badPortTextRaisesConvertError();
+    void droppedPeerSurfacesAtNextWrite();
+    void closeWhileBytesArrive();
+
+private:
+    std::unique_ptr<QTcpSocket> connectLink(TComm &link);
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_server->serverPort()); }
+    std::unique_ptr<QTcpServer> m_server;
+};
+
+static Lines waitForLines(TComm &link, int count, int timeoutMs = 5000)
+{
+    Lines lines;
+    QDeadlineTimer deadline(timeoutMs);
+    while (lines.size() < count && !deadline.hasExpired()) {
+        lines += link.takeLines();
+        if (lines.size() < count)
+            QTest::qWait(5);
+    }
+    return lines;
+}
+
+static QByteArray readExactly(QTcpSocket &socket, qsizetype size)
+{
+    QByteArray data;
+    while (data.size() < size && socket.waitForReadyRead(2000))
+        data += socket.readAll();
+    return data;
+}
+
+void TestTcpLink::init()
+{
+    m_server = std::make_unique<QTcpServer>();
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+}
+
+void TestTcpLink::cleanup()
+{
+    m_server.reset();
+}
+
+std::unique_ptr<QTcpSocket> TestTcpLink::connectLink(TComm &link)
+{
+    if (link.Open(lkTcp, address()) != lkTcp || !m_server->waitForNewConnection(5000))
+        return nullptr;
+    return std::unique_ptr<QTcpSocket>(m_server->nextPendingConnection());
+}
+
+void TestTcpLink::connectsToAddressAndPort()
+{
+    TComm link(QList<TSerialPortEntry>{});
+    const auto peer = connectLink(link);
+    QVERIFY(peer);
+    QCOMPARE(link.LinkKind, uint8_t(lkTcp));
+    QCOMPARE(link.PortNumber, int(m_server->serverPort()));
+}
+
+void TestTcpLink::writeEndsWithEmptyLine_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("wire");
+    QTest::newRow("checksum added") << QByteArray("$PKLVVER") << QByteArray("$PKLVVER*40\r\n\r\n");
+    QTest::newRow("own checksum kept") << QByteArray("$PKLVCF,A*69") << QByteArray("$PKLVCF,A*69\r\n\r\n");
+}
+
+void TestTcpLink::writeEndsWithEmptyLine()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, wire);
+    TComm link(QList<TSerialPortEntry>{});
+    const auto peer = connectLink(link);
+    QVERIFY(peer);
+    QVERIFY(link.Write(text));
+    QVERIFY(link.Write("$PKLVRDY"));
+    QCOMPARE(readExactly(*peer, wire.size() + 15), wire + "$PKLVRDY*4E\r\n\r\n");
+}
+
+void TestTcpLink::receivesLinesSplitAcrossSegments()
+{
+    TComm link(QList<TSerialPortEntry>{});
+    const auto peer = connectLink(link);
+    QVERIFY(peer);
+    QSignalSpy spy(&link, &TComm::linesAvailable);
+    for (const char *part : {"0*28\r\n$PKLVVER,3.1", "0.1*6F\r\n\r\n$GPT", "ST,00001*59\r\n"}) {
+        peer->write(part);
+        peer->waitForBytesWritten(1000);
+        QTest::qWait(5);
+    }
+    QVERIFY(spy.count() > 0 || spy.wait(5000));
+    QCOMPARE(waitForLines(link, 2), (Lines{"$PKLVVER,3.10.1*6F\r\n", "$GPTST,00001*59\r\n"}));
+}
+
+void TestTcpLink::refusedConnectionRaisesSocketError()
+{
+    const QString refused = address();
+    m_server->close(); // nothing listens there now
+    TComm link(QList<TSerialPortEntry>{});
+    try {
+        link.Open(lkTcp, refused);
+        QFAIL("no socket error");
+    } catch (const ESocketError &e) {
+        QCOMPARE(e.message(), QStringLiteral("Connection refused"));
+    }
+    QCOMPARE(link.LinkKind, uint8_t(lkClosed));
+}
+
+void TestTcpLink::badPortTextRaisesConvertError()
+{
+    TComm link(QList<TSerialPortEntry>{});
+    QVERIFY_THROWS_EXCEPTION(EConvertError, link.Open(lkTcp, QStringLiteral("127.0.0.1:10110x")));
+    QCOMPARE(link.LinkKind, uint8_t(lkClosed));
+}
+
+void TestTcpLink::droppedPeerSurfacesAtNextWrite()
+{
+    TComm link(QList<TSerialPortEntry>{});
+    auto peer = connectLink(link);
+    QVERIFY(peer);
+    QSignalSpy lost(&link, &TComm::connectionLost);
+    peer->write("$PKLVRDY*4E\r\n");
+    peer->waitForBytesWritten(1000);
+    peer->close();
+    QVERIFY(lost.wait(5000));
+    // Nothing is raised until the program writes; what came before still counts.
+    QCOMPARE(waitForLines(link, 1), Lines{"$PKLVRDY*4E\r\n"});
+    QCOMPARE(link.LinkKind, uint8_t(lkTcp));
+    try {
+        link.Write("$PKLVCF,A");
+        QFAIL("no socket error");
+    } catch (const ESocketError &e) {
+        QCOMPARE(e.message(), QStringLiteral("The remote host closed the connection"));
+    }
+
+    link.Close();
+    peer = connectLink(link);
+    QVERIFY(peer);
+    QVERIFY(link.Write("$PKLVVER"));
+    QCOMPARE(readExactly(*peer, 15), QByteArray("$PKLVVER*40\r\n\r\n"));
+}
+
+void TestTcpLink::closeWhileBytesArrive()
+{
+    TComm link(QList<TSerialPortEntry>{});
+    for (int round = 0; round < 5; ++round) {
+        auto peer = connectLink(link);
+        QVERIFY(peer);
+        // The peer's socket is handed to a sender thread that writes until
+        // the link goes away under it.
+        const qintptr fd = peer->socketDescriptor();
+        std::atomic<bool> stop{false};
+        std::thread sender([fd, &stop] {
+            const QByteArray line("$GPGLL,5300.97914,N,00259.98174,E,125926,A*28\r\n");
+            while (!stop && ::send(int(fd), line.constData(), size_t(line.size()), MSG_NOSIGNAL) > 0) {
+            }
+        });
+        QTest::qWait(20);
+        link.Close();
+        QCOMPARE(link.LinkKind, uint8_t(lkClosed));
+        stop = true;
+        sender.join();
+    }
+    link.takeLines(); // what the earlier connections queued stays until taken
+    auto peer = connectLink(link);
+    QVERIFY(peer);
+    peer->write("$PKLVRDY*4E\r\n");
+    QCOMPARE(waitForLines(link, 1), Lines{"$PKLVRDY*4E\r\n"});
+}
+
+QTEST_GUILESS_MAIN(TestTcpLink)
+#include "tst_tcplink.moc"
