@@ -25,6 +25,7 @@ private Q_SLOTS:
     void receivesLinesSplitAcrossSegments();
     void refusedConnectionRaisesSocketError();
     void badPortTextRaisesConvertError();
+    void writeWhileConsumerHoldsLock();
     void droppedPeerSurfacesAtNextWrite();
     void closeWhileBytesArrive();
 
@@ -135,6 +136,24 @@ void TestTcpLink::badPortTextRaisesConvertError()
     TComm link(QList<TSerialPortEntry>{});
     QVERIFY_THROWS_EXCEPTION(EConvertError, link.Open(lkTcp, QStringLiteral("127.0.0.1:10110x")));
     QCOMPARE(link.LinkKind, uint8_t(lkClosed));
+}
+
+void TestTcpLink::writeWhileConsumerHoldsLock()
+{
+    // A reply handler may send while the queue is locked and lines keep coming.
+    TComm link(QList<TSerialPortEntry>{});
+    const auto peer = connectLink(link);
+    QVERIFY(peer);
+    {
+        QMutexLocker locker(&link.RxLock);
+        peer->write("$PKLVRDY*4E\r\n");
+        peer->waitForBytesWritten(1000);
+        QThread::msleep(50); // the receive side now has a line it cannot queue
+        QVERIFY(link.Write("$PKLVVER"));
+        QVERIFY(link.RxQueue.isEmpty());
+    }
+    QCOMPARE(readExactly(*peer, 15), QByteArray("$PKLVVER*40\r\n\r\n"));
+    QCOMPARE(waitForLines(link, 1), Lines{"$PKLVRDY*4E\r\n"});
 }
 
 void TestTcpLink::droppedPeerSurfacesAtNextWrite()
