@@ -55,28 +55,29 @@ IniFile::IniFile(const QByteArray &content)
     m_sections.append(Section{});
     qsizetype pos = 0;
     while (pos < content.size()) {
-        qsizetype lf = content.indexOf('\n', pos);
-        Line line;
+        const qsizetype lf = content.indexOf('\n', pos);
+        QByteArray text;
+        QByteArray end;
         if (lf < 0) {
-            line.text = content.mid(pos);
+            text = content.mid(pos);
             pos = content.size();
         } else {
-            line.text = content.mid(pos, lf - pos);
-            line.end = "\n";
+            text = content.mid(pos, lf - pos);
+            end = "\n";
             pos = lf + 1;
-            if (line.text.endsWith('\r')) {
-                line.text.chop(1);
-                line.end = "\r\n";
+            if (text.endsWith('\r')) {
+                text.chop(1);
+                end = "\r\n";
             }
         }
-        if (const auto name = headerName(line.text)) {
+        if (const auto name = headerName(text)) {
             Section section;
             section.name = *name;
             section.header = true;
-            section.headerLine = line;
+            section.headerLine = Line{text, end, std::nullopt};
             m_sections.append(section);
         } else {
-            m_sections.last().lines.append(line);
+            m_sections.last().lines.append(makeLine(text, end));
         }
     }
 }
@@ -124,6 +125,11 @@ std::optional<IniFile::Entry> IniFile::parseEntry(const QByteArray &line)
     return Entry{key, trimBlanks(line.mid(eq + 1))};
 }
 
+IniFile::Line IniFile::makeLine(const QByteArray &text, const QByteArray &end)
+{
+    return Line{text, end, parseEntry(text)};
+}
+
 bool IniFile::hasSection(const QByteArray &section) const
 {
     for (const Section &s : m_sections) {
@@ -140,8 +146,8 @@ QList<IniFile::Entry> IniFile::entries(const QByteArray &section) const
         if (!s.header || !sameName(s.name, section))
             continue;
         for (const Line &line : s.lines) {
-            if (auto entry = parseEntry(line.text))
-                result.append(std::move(*entry));
+            if (line.entry)
+                result.append(*line.entry);
         }
     }
     return result;
@@ -161,9 +167,8 @@ std::optional<QByteArray> IniFile::value(const QByteArray &section, const QByteA
         if (!s.header || !sameName(s.name, section))
             continue;
         for (const Line &line : s.lines) {
-            const auto entry = parseEntry(line.text);
-            if (entry && sameName(entry->first, key))
-                return entry->second;
+            if (line.entry && sameName(line.entry->first, key))
+                return line.entry->second;
         }
     }
     return std::nullopt;
@@ -197,9 +202,8 @@ void IniFile::writeString(const QByteArray &section, const QByteArray &key, cons
         if (!s.header || !sameName(s.name, section))
             continue;
         for (Line &line : s.lines) {
-            const auto entry = parseEntry(line.text);
-            if (entry && sameName(entry->first, key)) {
-                line.text = text;
+            if (line.entry && sameName(line.entry->first, key)) {
+                line = makeLine(text, line.end.isEmpty() ? QByteArray("\r\n") : line.end);
                 return;
             }
         }
@@ -219,18 +223,18 @@ void IniFile::writeString(const QByteArray &section, const QByteArray &key, cons
         Section created;
         created.name = oneLine(section);
         created.header = true;
-        created.headerLine = Line{'[' + created.name + ']', "\r\n"};
+        created.headerLine = Line{'[' + created.name + ']', "\r\n", std::nullopt};
         m_sections.append(created);
         target = &m_sections.last();
     }
     // A key of an existing section goes after its last entry, before trailing
     // blank lines and comments that belong to the layout.
     qsizetype at = target->lines.size();
-    while (at > 0 && !parseEntry(target->lines[at - 1].text))
+    while (at > 0 && !target->lines[at - 1].entry)
         --at;
     if (at == 0)
         at = target->lines.size();
-    target->lines.insert(at, Line{text, "\r\n"});
+    target->lines.insert(at, makeLine(text, "\r\n"));
 }
 
 QList<QByteArray> splitCommaText(const QByteArray &text)

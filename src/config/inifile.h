@@ -48,6 +48,7 @@ private:
     {
         QByteArray text; // without its line end
         QByteArray end;  // "\r\n", "\n" or empty for a last line without one
+        std::optional<Entry> entry; // parsed once: lookups run once per key
     };
     struct Section
     {
@@ -59,6 +60,7 @@ private:
 
     static bool sameName(const QByteArray &a, const QByteArray &b);
     static std::optional<Entry> parseEntry(const QByteArray &line);
+    static Line makeLine(const QByteArray &text, const QByteArray &end);
 
     QList<Section> m_sections;
 };
