@@ -30,7 +30,7 @@ bench:
 fuzz:
 	@scripts/install-deps base fuzz
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVL_BUILD_TESTS=OFF -DTVL_BUILD_FUZZ=ON
-	cmake --build build-fuzz -j$(JOBS)
+	cmake --build build-fuzz -j$(JOBS) --target $(basename $(notdir $(wildcard fuzz/fuzz_*.cpp)))
 	@for f in build-fuzz/fuzz/fuzz_*; do \
 	  [ -f $$f ] && [ -x $$f ] || continue; \
 	  n=$$(basename $$f); mkdir -p build-fuzz/corpus/$$n; echo "== $$n ($(FUZZ_SECONDS) s)"; \
