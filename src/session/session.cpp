@@ -152,6 +152,7 @@ void TMuxSession::ProcessSentence(const QByteArray &line)
         if (m_log.isOpen()) {
             try {
                 m_log.write(s.TagBlock + s.Text, TTrafficLog::Received, LinkTag(m_link.LinkKind));
+                m_host.logWritten(m_log.lineCount());
             } catch (const EError &e) {
                 m_host.updateWindow();
                 reportError(e.message());
@@ -316,9 +317,15 @@ void TMuxSession::handleStatistics(const TSentence &s)
 {
     if (s.field(1) != "R")
         return;
+    // The bars before a field that does not convert keep their new values.
     QList<int32_t> values;
-    for (int i = 2; i <= 7; ++i)
-        values << StrToInt(s.field(i));
+    try {
+        for (int i = 2; i <= 7; ++i)
+            values << StrToInt(s.field(i));
+    } catch (const EError &) {
+        m_host.statistics(values);
+        throw;
+    }
     m_host.statistics(values);
 }
 
@@ -350,6 +357,7 @@ void TMuxSession::SendSentence(const QByteArray &text)
     if (m_log.isOpen()) {
         try {
             m_log.write(sentence, TTrafficLog::Sent, LinkTag(m_link.LinkKind));
+            m_host.logWritten(m_log.lineCount());
         } catch (const EError &e) {
             m_host.updateWindow();
             reportError(e.message());

@@ -75,6 +75,11 @@ public:
     // Lets events run for a while (a pause between table entries).
     static void pause(int ms);
 
+    // Shorter intervals let tests see a time-out or a keep-alive without
+    // waiting seconds; the program keeps the defaults.
+    void setTimeOutInterval(int ms) { m_timeOutTimer.setInterval(ms); }
+    void setKeepAliveInterval(int ms) { m_configTimer.setInterval(ms); }
+
     // Starts the 4000 ms time-out with its message.
     void startTimeOut(const QString &message);
     void stopTimeOut();

@@ -46,7 +46,10 @@ public:
     virtual void overflow(bool output1, bool output2) { (void)output1, (void)output2; }
     // Both lamps off (500 ms after the last notice).
     virtual void overflowOff() {}
+    // Fields 2 to 7 of a statistics reply, as far as they converted.
     virtual void statistics(const QList<int32_t> &) {}
+    // A line went into the traffic log; lines: the log's count so far.
+    virtual void logWritten(int32_t lines) { (void)lines; }
     // The user agreed to update incompatible firmware with the built-in image.
     virtual void startAutomaticUpdate() {}
     // "$PKLVLDR" arrived; in dispatch state 5 the update goes on from here.
