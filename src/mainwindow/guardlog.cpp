@@ -1,0 +1,3 @@
+#include "mainwindow/guard.h"
+
+Q_LOGGING_CATEGORY(lcGui, "tvl.gui")

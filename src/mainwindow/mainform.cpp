@@ -1,0 +1,220 @@
+#include "mainwindow/mainform.h"
+#include "link/comm.h"
+#include "mainwindow/inputspage.h"
+#include "mainwindow/logcontrol.h"
+#include "mainwindow/mainformui.h"
+#include "mainwindow/optionspage.h"
+#include "mainwindow/settingsstore.h"
+#include "mainwindow/tablepages.h"
+#include "mainwindow/viewerpanel.h"
+#include "nmea/pklv.h"
+#include "session/session.h"
+#include "ui/aboutbox.h"
+#include "ui/pictures.h"
+#include "ui/stats.h"
+#include "ui/version.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+TMainForm::TMainForm(TUserDialogs &dialogs, const QList<TSerialPortEntry> &serialPorts, QWidget *parent)
+    : QMainWindow(parent), m_dialogs(dialogs)
+{
+    FormCreate(serialPorts);
+}
+
+TMainForm::~TMainForm() = default;
+
+template <typename Sender, typename Signal, typename Handler>
+void TMainForm::on(Sender *sender, Signal signal, Handler handler)
+{
+    connect(sender, signal, this, [this, handler] { runGuarded(m_dialogs, handler); });
+}
+
+void TMainForm::FormCreate(const QList<TSerialPortEntry> &serialPorts)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Trevalo-3 Configuration Tool V") + ProgramVersionText());
+    setWindowIcon(ProgramIcon());
+    m_ui = std::make_unique<TMainFormUi>(this);
+
+    m_link = new TComm(serialPorts, this);
+    m_ui->cbPort->addItems(m_link->PortCaptions);
+    m_ui->cbPort->setCurrentIndex(-1);
+    loadSettings();
+    setConnectPicture(false);
+
+    m_session = new TMuxSession(*m_link, m_config, *this, this);
+    m_viewer = new TViewerPanel(m_ui->NmeaViewer, m_ui->cbViewFilter, m_ui->chbNoScroll, m_ui->chbTAGShow,
+                                m_ui->btnClear, *m_session, this);
+    m_logControl = new TLogControl(m_session->log(), m_dialogs, m_ui->miStartLog, m_ui->miTimedLog, m_ui->miStopLog,
+                                   m_ui->StatusPanels[4], this);
+    m_stats = new TStats(this);
+    m_about = new TAboutBox(m_dialogs, this);
+
+    markUnavailable();
+    m_ui->PageControl->setCurrentIndex(0);
+    SetControlsEnabled(false);
+    wireHandlers();
+    resize(1000, 700);
+}
+
+void TMainForm::loadSettings()
+{
+    const TConnectionSettings stored = TSettingsStore::load();
+    const bool inList = stored.port >= 0 && stored.port < m_ui->cbPort->count();
+    m_ui->cbPort->setCurrentIndex(inList ? stored.port : -1);
+    m_ui->edtMuxIP->setText(stored.ip);
+    m_ui->edtMuxPort->setText(stored.netPort);
+}
+
+void TMainForm::SaveSettings(bool remove)
+{
+    if (remove) {
+        TSettingsStore::remove();
+        return;
+    }
+    TSettingsStore::save({m_ui->cbPort->currentIndex(), m_ui->edtMuxIP->text(), m_ui->edtMuxPort->text()});
+}
+
+void TMainForm::setConnectPicture(bool connected)
+{
+    m_ui->btnConnect->setIcon(QIcon(ConnectionPicture(connected)));
+}
+
+void TMainForm::wireHandlers()
+{
+    TMainFormUi &u = *m_ui;
+    on(u.cbPort, &QComboBox::currentIndexChanged, [this] { cbPortChange(); });
+    on(u.edtMuxIP, &QLineEdit::textChanged, [this] { edtMuxIPChange(); });
+    on(u.edtMuxPort, &QLineEdit::textChanged, [this] { edtMuxIPChange(); });
+    on(u.btnConnect, &QPushButton::clicked, [this] { btnConnectClick(); });
+    on(u.btnReadConfig, &QPushButton::clicked, [this] { btnReadConfigClick(); });
+    on(u.btnSend, &QPushButton::clicked, [this] { btnSendClick(); });
+    // cbSentenceKeyPress: Enter sends as the button does.
+    on(u.cbSentence->lineEdit(), &QLineEdit::returnPressed, [this] { btnSendClick(); });
+    on(u.btnClrHistory, &QPushButton::clicked, [this] { btnClrHistoryClick(); });
+    on(u.miStartLog, &QAction::triggered, [this] { m_logControl->miStartLogClick(false); });
+    on(u.miTimedLog, &QAction::triggered, [this] { m_logControl->miStartLogClick(true); });
+    on(u.miStopLog, &QAction::triggered, [this] { m_logControl->miStopLogClick(); });
+    on(u.miExit, &QAction::triggered, [this] { close(); });
+    on(u.miAbout, &QAction::triggered, [this] { miAboutClick(); });
+    on(u.miStats, &QAction::triggered, [this] { miStatsClick(m_ui->miStats->isChecked()); });
+}
+
+void TMainForm::markUnavailable()
+{
+    TMainFormUi &u = *m_ui;
+    const QList<QObject *> entries = {
+        u.miLoad, u.miSave, u.miSaveAs, u.miUpdateFirmware, u.miAutomaticUpdate, u.miResetFactorySettings,
+        u.miShowNavDB, u.miNetworkSetup, u.miSearch3E, u.miAssignIP, u.miWiFiSetup, u.miWiFiInit,
+        u.tabRouting->grid, u.tabRouting->btnRouteCapture, u.tabRouting->btnRouteAdd, u.tabRouting->btnRouteDel,
+        u.tabRouting->btnRouteClear, u.tabRouting->btnRouteStore, u.tabModbus->grid, u.tabModbus->btnModbusAdd,
+        u.tabModbus->btnModbusDel, u.tabModbus->btnModbusClear, u.tabModbus->btnModbusStore, u.tabAISMob->grid,
+        u.tabAISMob->btnMobAdd, u.tabAISMob->btnMobDel, u.tabAISMob->btnMobClear, u.tabAISMob->btnMobStore,
+        u.tabNMEA2000->btnShowN2KDevices};
+    const QString why = QStringLiteral("Not available in this version");
+    for (QObject *entry : entries) {
+        m_unavailable.append(entry);
+        if (auto *action = qobject_cast<QAction *>(entry)) {
+            action->setStatusTip(why);
+            action->setToolTip(why);
+        } else if (auto *widget = qobject_cast<QWidget *>(entry)) {
+            widget->setToolTip(why);
+        }
+    }
+    keepUnavailableDisabled();
+}
+
+void TMainForm::keepUnavailableDisabled()
+{
+    for (const QPointer<QObject> &entry : std::as_const(m_unavailable)) {
+        if (auto *action = qobject_cast<QAction *>(entry))
+            action->setEnabled(false);
+        else if (auto *widget = qobject_cast<QWidget *>(entry))
+            widget->setEnabled(false);
+    }
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TMainForm::FormShow()
+{
+    QTabWidget *pages = m_ui->PageControl;
+    for (QWidget *page : {static_cast<QWidget *>(m_ui->tabNMEA2000), static_cast<QWidget *>(m_ui->tabModbus),
+                          static_cast<QWidget *>(m_ui->tabAISMob)})
+        pages->setTabVisible(pages->indexOf(page), false);
+    m_routeFeatures = 12;
+    // Each option check box carries its bit number for its click handler.
+    for (const QList<OptionBit> *table : {&OptionBits, &ConversionBits, &N2KOptionBits}) {
+        for (const OptionBit &b : *table) {
+            if (auto *box = findChild<QCheckBox *>(QLatin1String(b.control)))
+                box->setProperty("bit", b.bit);
+        }
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        runGuarded(m_dialogs, [this] { FormClose(); });
+    }
+    event->accept();
+}
+
+void TMainForm::FormClose()
+{
+    m_session->disconnectLink();
+    SaveSettings(m_settingsRemoval);
+    m_session->log().close();
+    m_logControl->syncMenu();
+    m_stats->hide();
+}
+
+bool TMainForm::selectConnection(const QString &caption)
+{
+    int index = m_ui->cbPort->findText(caption, Qt::MatchExactly);
+    if (index < 0)
+        index = m_ui->cbPort->findText(caption, Qt::MatchFixedString);
+    if (index < 0)
+        return false;
+    m_ui->cbPort->setCurrentIndex(index);
+    return true;
+}
+
+void TMainForm::miAboutClick()
+{
+    if (m_dialogs.exec(*m_about) != TAboutBox::ClearSettingsResult)
+        return;
+    m_settingsRemoval = true;
+    close();
+}
+
+void TMainForm::miStatsClick(bool checked)
+{
+    if (checked) {
+        const QRect frame = frameGeometry();
+        m_stats->move(frame.x() + frame.width(), frame.y());
+        m_session->SendSentence(CmdStatistics(true));
+        m_stats->show();
+    } else {
+        m_session->SendSentence(CmdStatistics(false));
+        m_stats->hide();
+    }
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The main window. It owns the link, the configuration model and the session,
+// builds the controls and wires them; the conversation with the device lives
+// in TMuxSession, the viewer and the log in their own classes.
+
+#include "config/muxconfig.h"
+#include "link/portchoices.h"
+#include "mainwindow/guard.h"
+#include "session/sessionhost.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+class TAboutBox;
+class TComm;
+class TLogControl;
+class TMuxSession;
+class TStats;
+class TUserDialogs;
+class TViewerPanel;
+struct TMainFormUi;
+
+class TMainForm : public QMainWindow, public TSessionHost
+{
+    Q_OBJECT
+public:
+    // serialPorts: the serial connection choices (the system's ports, or a
+    // test's pseudo-terminal).
+    TMainForm(TUserDialogs &dialogs, const QList<TSerialPortEntry> &serialPorts, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    TMuxSession &session() { return *m_session; }
+    TComm &link() { return *m_link; }
+    TMuxConfig &config() { return m_config; }
+    const TMainFormUi &ui() const { return *m_ui; }
+    TViewerPanel &viewer() { return *m_viewer; }
+    TStats &stats() { return *m_stats; }
+    TAboutBox &aboutBox() { return *m_about; }
+
+    // Chooses a connection by its caption in the port box; false when there
+    // is no such choice.
+    bool selectConnection(const QString &caption);
+
+    // Handlers and operations, named as on the window.
+    void cbPortChange();
+    void edtMuxIPChange();
+    void btnConnectClick();
+    void btnReadConfigClick();
+    void btnSendClick();
+    void btnClrHistoryClick();
+    void miAboutClick();
+    void miStatsClick(bool checked);
+    void UpdateMainWindow();
+    void SetControlsEnabled(bool enable);
+    void SaveSettings(bool remove);
+    // The device list found a SeaTalk-STNG converter on the bus.
+    void converterNotice();
+    // The last value given to SetControlsEnabled.
+    bool ControlsEnabled() const { return m_controlsEnabled; }
+    // Routing grid features kept for the grid (bits as the grid reads them).
+    int routeFeatures() const { return m_routeFeatures; }
+
+    // TSessionHost
+    void message(const QString &text, MessageKind kind) override;
+    bool question(const QString &text) override;
+    void showSentence(const TSentence &sentence) override;
+    void refreshViewer() override;
+    void updateWindow() override { UpdateMainWindow(); }
+    void setControlsEnabled(bool enable) override { SetControlsEnabled(enable); }
+    void applyCapabilities() override;
+    void setViewerGreyed(bool greyed) override;
+    void overflow(bool output1, bool output2) override;
+    void overflowOff() override;
+    void statistics(const QList<int32_t> &fields) override;
+    void logWritten(int32_t lines) override;
+    void startAutomaticUpdate() override;
+    void bootloaderAnnounced(uint8_t muxType, bool updateWaiting) override;
+    void bootloaderTimedOut() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate(const QList<TSerialPortEntry> &serialPorts);
+    void FormShow();
+    void FormClose();
+    void wireHandlers();
+    void markUnavailable();
+    void keepUnavailableDisabled();
+    void loadSettings();
+    void setConnectPicture(bool connected);
+    void ApplyConfig();
+
+    // Connects a signal to a handler that runs guarded.
+    template <typename Sender, typename Signal, typename Handler>
+    void on(Sender *sender, Signal signal, Handler handler);
+
+    TUserDialogs &m_dialogs;
+    std::unique_ptr<TMainFormUi> m_ui;
+    TComm *m_link = nullptr;
+    TMuxConfig m_config;
+    TMuxSession *m_session = nullptr;
+    TViewerPanel *m_viewer = nullptr;
+    TLogControl *m_logControl = nullptr;
+    TStats *m_stats = nullptr;
+    TAboutBox *m_about = nullptr;
+    // Entry points whose function comes with a later version: visibly
+    // disabled whatever the connection state.
+    QList<QPointer<QObject>> m_unavailable;
+    bool m_controlsEnabled = false;
+    bool m_settingsRemoval = false;
+    bool m_shown = false;
+    bool m_closed = false;
+    int m_routeFeatures = 4;
+};

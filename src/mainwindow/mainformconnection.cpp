@@ -1,0 +1,134 @@
+// The connection group, "Read Configuration" and the "Send NMEA" box.
+
+#include "common/errors.h"
+#include "config/commands.h"
+#include "link/comm.h"
+#include "mainwindow/inputspage.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/mainformui.h"
+#include "nmea/pklv.h"
+#include "nmea/sentence.h"
+#include "session/session.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace {
+
+constexpr int HistorySize = 20;
+
+// The hourglass while a connection opens; also when an error leaves early.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { restore(); }
+    void restore()
+    {
+        if (m_active)
+            QApplication::restoreOverrideCursor();
+        m_active = false;
+    }
+
+private:
+    bool m_active = true;
+};
+
+} // namespace
+
+void TMainForm::cbPortChange()
+{
+    // Closing through the session also stops the keep-alive and the pending
+    // time-out: a link that is gone must neither be kept alive nor reported
+    // as silent.
+    m_session->disconnectLink();
+    SetControlsEnabled(false);
+    UpdateMainWindow();
+    SaveSettings(false);
+}
+
+void TMainForm::edtMuxIPChange()
+{
+    const int choice = m_ui->cbPort->currentIndex();
+    if (choice >= ccUdpAll && choice <= ccTcp)
+        m_ui->btnConnect->setEnabled(!m_ui->edtMuxIP->text().isEmpty());
+}
+
+void TMainForm::btnConnectClick()
+{
+    if (m_session->isOpen()) {
+        m_session->disconnectLink();
+        return;
+    }
+    const int choice = m_ui->cbPort->currentIndex();
+    if (choice < 0)
+        return;
+    QString address = m_ui->edtMuxIP->text();
+    if (!m_ui->edtMuxPort->text().isEmpty())
+        address += QLatin1Char(':') + m_ui->edtMuxPort->text();
+
+    WaitCursor cursor;
+    const QString portName = choice >= ccFirstSerial ? m_link->PortNames.value(choice) : QString();
+    bool opened = false;
+    try {
+        opened = m_session->connectTo(choice, address, portName);
+    } catch (const ESocketError &e) {
+        cursor.restore();
+        if (choice != ccTcp)
+            throw; // a UDP port that cannot be bound goes to the error display
+        m_dialogs.information(e.message());
+        return;
+    }
+    cursor.restore();
+    if (!opened && choice >= ccFirstSerial)
+        m_dialogs.information(QStringLiteral("Unable to open ") + m_link->PortCaptions.value(choice) +
+                              QStringLiteral(".\rThe port may be opened by another application."));
+}
+
+void TMainForm::btnReadConfigClick()
+{
+    m_session->StartIdentification();
+}
+
+void TMainForm::btnSendClick()
+{
+    QComboBox *box = m_ui->cbSentence;
+    const QString text = box->currentText();
+    if (text.isEmpty())
+        return;
+    bool known = false;
+    for (int i = 0; i < box->count() && !known; ++i)
+        known = box->itemText(i).compare(text, Qt::CaseInsensitive) == 0;
+    if (!known) {
+        box->insertItem(0, text);
+        if (box->count() > HistorySize)
+            box->removeItem(box->count() - 1);
+        box->setEditText(text);
+    }
+    m_session->SendSentence(text.toLatin1());
+}
+
+void TMainForm::btnClrHistoryClick()
+{
+    QComboBox *box = m_ui->cbSentence;
+    const QString text = box->currentText();
+    box->clear();
+    box->setEditText(text);
+}
+
+void TMainForm::converterNotice()
+{
+    if (m_config.ModeIn1 != ModeSeaTalkSTNG)
+        return;
+    m_dialogs.information(QStringLiteral("Raymarine SeaTalk-STNG Converter found.\rInput 1 is set from "
+                                         "SeaTalk-STNG to\rSeaTalk to avoid a data-loop."));
+    m_config.ModeIn1 = ModeSeaTalk;
+    {
+        const QSignalBlocker blocker(m_ui->tabInputs->cbModeIn[0]);
+        m_ui->tabInputs->cbModeIn[0]->setCurrentIndex(ModeSeaTalk);
+    }
+    m_session->SendAndWait(CmdInputModes(m_config), rkIN);
+}

@@ -1,0 +1,92 @@
+// What the session asks of the window.
+
+#include "link/comm.h"
+#include "mainwindow/logcontrol.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/mainformui.h"
+#include "mainwindow/viewerpanel.h"
+#include "session/session.h"
+#include "ui/amadvled.h"
+#include "ui/stats.h"
+#include "ui/userdialogs.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QPushButton>
+
+void TMainForm::message(const QString &text, MessageKind kind)
+{
+    switch (kind) {
+    case Information:
+        m_dialogs.information(text);
+        break;
+    case Warning:
+        m_dialogs.warning(text);
+        break;
+    case Error:
+        m_dialogs.error(text);
+        break;
+    }
+}
+
+bool TMainForm::question(const QString &text)
+{
+    return m_dialogs.question(text);
+}
+
+void TMainForm::showSentence(const TSentence &sentence)
+{
+    m_viewer->ShowSentence(sentence);
+}
+
+void TMainForm::refreshViewer()
+{
+    m_viewer->RefreshViewer();
+}
+
+void TMainForm::setViewerGreyed(bool greyed)
+{
+    m_viewer->setGreyed(greyed);
+}
+
+void TMainForm::overflow(bool output1, bool output2)
+{
+    if (output1)
+        m_ui->ldOverflow1->setLedOn(true);
+    if (output2)
+        m_ui->ldOverflow2->setLedOn(true);
+}
+
+void TMainForm::overflowOff()
+{
+    m_ui->ldOverflow1->setLedOn(false);
+    m_ui->ldOverflow2->setLedOn(false);
+}
+
+void TMainForm::statistics(const QList<int32_t> &fields)
+{
+    m_stats->setValues(fields);
+}
+
+void TMainForm::logWritten(int32_t lines)
+{
+    m_logControl->lineWritten(lines);
+}
+
+void TMainForm::startAutomaticUpdate()
+{
+    m_dialogs.information(QStringLiteral("The automatic firmware update is not available in this version."));
+}
+
+void TMainForm::bootloaderAnnounced(uint8_t, bool)
+{
+    m_ui->miSep2->setVisible(true);
+    m_ui->miUpdateFirmware->setVisible(true);
+}
+
+void TMainForm::bootloaderTimedOut()
+{
+    m_ui->gbHost->setEnabled(true);
+    m_ui->btnReadConfig->setEnabled(true);
+    SetControlsEnabled(true);
+}

@@ -1,0 +1,199 @@
+// The window's state after connection, dispatch or capability changes:
+// UpdateMainWindow, SetControlsEnabled and the capability word's effects.
+
+#include "link/comm.h"
+#include "mainwindow/inputspage.h"
+#include "mainwindow/logcontrol.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/mainformui.h"
+#include "mainwindow/optionspage.h"
+#include "mainwindow/tablepages.h"
+#include "nmea/identity.h"
+#include "nmea/pklv.h"
+#include "session/session.h"
+#include "ui/pictures.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+
+namespace {
+
+// Sets a flag for a scope and puts back what it was.
+class FlagScope
+{
+public:
+    FlagScope(bool &flag, bool value) : m_flag(flag), m_old(flag) { m_flag = value; }
+    ~FlagScope() { m_flag = m_old; }
+
+private:
+    bool &m_flag;
+    bool m_old;
+};
+
+void clearControl(QWidget *w)
+{
+    if (auto *check = qobject_cast<QCheckBox *>(w)) {
+        check->setChecked(false);
+    } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        combo->setCurrentIndex(-1);
+        if (combo->isEditable())
+            combo->clearEditText();
+    } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+        edit->clear();
+    }
+}
+
+void enableChildren(QWidget *container, bool enable, bool clear)
+{
+    const auto children = container->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *w : children) {
+        w->setEnabled(enable);
+        if (clear)
+            clearControl(w);
+    }
+}
+
+void setItems(QComboBox *combo, const QStringList &items)
+{
+    if (combo->count() == items.size()) {
+        bool same = true;
+        for (int i = 0; i < items.size() && same; ++i)
+            same = combo->itemText(i) == items.at(i);
+        if (same)
+            return;
+    }
+    // A list refilled by the program is no user's change.
+    const QSignalBlocker blocker(combo);
+    const int index = combo->currentIndex();
+    combo->clear();
+    combo->addItems(items);
+    combo->setCurrentIndex(index < items.size() ? index : -1);
+}
+
+} // namespace
+
+void TMainForm::SetControlsEnabled(bool enable)
+{
+    TMainFormUi &u = *m_ui;
+    m_session->Updating = true;
+    m_controlsEnabled = enable;
+    QWidget *const containers[] = {
+        u.gbSendNmea,       u.tabInputs->gbNMEAIn,       u.tabInputs->gbNMEAOut,
+        u.tabInputs->gbPriority, u.tabOptions->gbGenOptions, u.tabOptions->gbNmeaGen,
+        u.tabConversions->gbConversions, u.tabRouting, u.tabModbus,
+        u.tabAISMob,        u.tabNMEA2000,               u.tabNMEA2000->gbN2KOptions,
+        u.tabNMEA2000->gbN2kDeviceSettings};
+    for (QWidget *container : containers)
+        enableChildren(container, enable, !enable);
+    if (!enable) {
+        // A rejected or unconfirmed talker ID loses its colour with its text.
+        for (QLineEdit *edit : u.tabInputs->edtTalkID)
+            edit->setPalette(QApplication::palette(edit));
+        u.tabInputs->edtTalkIDConv->setPalette(QApplication::palette(u.tabInputs->edtTalkIDConv));
+    }
+    m_session->Updating = false;
+    UpdateMainWindow();
+}
+
+void TMainForm::UpdateMainWindow()
+{
+    TMainFormUi &u = *m_ui;
+    TMuxSession &s = *m_session;
+    FlagScope updating(s.Updating, true);
+
+    const int choice = u.cbPort->currentIndex();
+    const bool network = choice >= ccUdpAll && choice <= ccTcp;
+    if (choice >= 0) {
+        for (QWidget *w : {static_cast<QWidget *>(u.lbHost), static_cast<QWidget *>(u.lbPort),
+                           static_cast<QWidget *>(u.edtMuxIP), static_cast<QWidget *>(u.edtMuxPort)})
+            w->setVisible(network);
+        u.miTrevalo3E->menuAction()->setVisible(network);
+        u.btnConnect->setEnabled(!network || !u.edtMuxIP->text().isEmpty());
+    } else {
+        u.btnConnect->setEnabled(false);
+    }
+
+    QAction *const connectedItems[] = {u.miLoad, u.miSave, u.miSaveAs, u.miUpdateFirmware,
+                                       u.miResetFactorySettings, u.miAutomaticUpdate, u.miShowNavDB, u.miStats};
+    const bool open = s.isOpen();
+    if (open) {
+        enableChildren(u.gbSendNmea, true, false);
+        u.btnConnect->setText(QStringLiteral("Disconnect"));
+        setConnectPicture(true);
+        u.edtMuxIP->setEnabled(false);
+        u.edtMuxPort->setEnabled(false);
+        u.btnReadConfig->setEnabled(true);
+        for (QAction *a : connectedItems)
+            a->setEnabled(true);
+        u.StatusPanels[0]->setText(QStringLiteral("Device: ") + s.DeviceName);
+        u.StatusPanels[1]->setText(QStringLiteral("Version: ") + s.VersionText);
+        u.StatusPanels[2]->setText(QStringLiteral("Serial: ") + s.DeviceSerial);
+        u.cbViewFilter->setEnabled(true);
+        if (s.DispatchState == dsIdle)
+            ApplyConfig();
+        else if (s.DispatchState == dsCapture)
+            u.btnReadConfig->setEnabled(false);
+    } else {
+        m_config.ClearRoutes();
+        m_config.ClearModbus();
+        m_config.ClearMobs();
+        u.btnConnect->setText(QStringLiteral("Connect"));
+        setConnectPicture(false);
+        u.edtMuxIP->setEnabled(true);
+        u.edtMuxPort->setEnabled(true);
+        u.btnReadConfig->setEnabled(false);
+        for (QAction *a : connectedItems)
+            a->setEnabled(false);
+        u.miTrevalo3Wi->menuAction()->setVisible(false);
+        s.DeviceName.clear();
+        s.VersionText.clear();
+        s.DeviceSerial.clear();
+        u.StatusPanels[0]->setText(QStringLiteral("Device: "));
+        u.StatusPanels[1]->setText(QStringLiteral("Version: "));
+        u.StatusPanels[2]->setText(QStringLiteral("Serial: "));
+        u.cbViewFilter->setCurrentIndex(0);
+        u.cbViewFilter->setEnabled(false);
+        setAcceptDrops(false);
+        m_routeFeatures = 4;
+    }
+    m_logControl->syncMenu();
+    keepUnavailableDisabled();
+}
+
+void TMainForm::ApplyConfig()
+{
+    // The configuration pages show the model from here once their control
+    // logic exists; until then they stay as the last read left them.
+}
+
+void TMainForm::applyCapabilities()
+{
+    TMainFormUi &u = *m_ui;
+    const TMuxSession &s = *m_session;
+    m_routeFeatures &= ~16;
+    if (s.HostInterface == hiWiFi) {
+        m_routeFeatures |= 16;
+        u.miTrevalo3Wi->menuAction()->setVisible(m_link->LinkKind == lkSerial);
+    }
+    const bool n2k = HasN2K(s.Capabilities);
+    setItems(u.tabInputs->cbModeIn[0], InputModeItems(1, n2k));
+    for (QComboBox *prio : u.tabInputs->cbPrioIn)
+        setItems(prio, PriorityItems(n2k));
+    u.tabInputs->lblN2KInput->setVisible(n2k);
+    u.tabInputs->cbPrioN2K->setVisible(n2k);
+    u.tabInputs->chbRouteN2KOut1->setVisible(n2k);
+    if (n2k)
+        m_routeFeatures |= 2;
+    else
+        m_routeFeatures &= ~2;
+    u.PageControl->setTabVisible(u.PageControl->indexOf(u.tabNMEA2000), n2k);
+}

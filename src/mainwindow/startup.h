@@ -1,0 +1,13 @@
+#pragma once
+// Puts the command-line choices into the window.
+
+#include "link/portchoices.h"
+#include "mainwindow/startoptions.h"
+
+class TMainForm;
+
+// The serial ports to offer: the system's, plus the one named on the command line.
+QList<TSerialPortEntry> StartSerialPorts(const TStartOptions &options);
+// Sets address, port and choice as a user would. Returns the error text when
+// the choice does not exist.
+std::optional<QString> ApplyStartOptions(TMainForm &form, const TStartOptions &options);

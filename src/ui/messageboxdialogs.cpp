@@ -1,0 +1,73 @@
+#include "ui/messageboxdialogs.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+QString TMessageBoxDialogs::displayText(const QString &text)
+{
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+void TMessageBoxDialogs::information(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), displayText(text), QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+void TMessageBoxDialogs::warning(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("TVLConfig"), displayText(text), QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+void TMessageBoxDialogs::error(const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), displayText(text), QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+bool TMessageBoxDialogs::question(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("TVLConfig3"), displayText(text),
+                    QMessageBox::Yes | QMessageBox::No, m_parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString TMessageBoxDialogs::fileName(bool save, const QStringList &filters, int filterIndex)
+{
+    QFileDialog dialog(m_parent);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
+    if (filterIndex >= 0 && filterIndex < filters.size())
+        dialog.selectNameFilter(filters.at(filterIndex));
+    if (!m_lastDirectory.isEmpty())
+        dialog.setDirectory(m_lastDirectory);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString chosen = dialog.selectedFiles().constFirst();
+    m_lastDirectory = QFileInfo(chosen).absolutePath();
+    return chosen;
+}
+
+QString TMessageBoxDialogs::openFileName(const QStringList &filters, int filterIndex)
+{
+    return fileName(false, filters, filterIndex);
+}
+
+QString TMessageBoxDialogs::saveFileName(const QStringList &filters, int filterIndex)
+{
+    return fileName(true, filters, filterIndex);
+}
+
+int TMessageBoxDialogs::exec(QDialog &dialog)
+{
+    return dialog.exec();
+}

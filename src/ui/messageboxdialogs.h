@@ -1,0 +1,31 @@
+#pragma once
+// The real dialogs: QMessageBox and QFileDialog, owned by one window.
+
+#include "ui/userdialogs.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class TMessageBoxDialogs : public TUserDialogs
+{
+public:
+    void setParentWidget(QWidget *parent) { m_parent = parent; }
+
+    void information(const QString &text) override;
+    void warning(const QString &text) override;
+    void error(const QString &text) override;
+    bool question(const QString &text) override;
+    QString openFileName(const QStringList &filters, int filterIndex) override;
+    QString saveFileName(const QStringList &filters, int filterIndex) override;
+    int exec(QDialog &dialog) override;
+
+    // Texts of the protocol break lines with CR alone; a message box wants LF.
+    static QString displayText(const QString &text);
+
+private:
+    QString fileName(bool save, const QStringList &filters, int filterIndex);
+
+    QPointer<QWidget> m_parent;
+    // The shared dialogs remember where the user was.
+    QString m_lastDirectory;
+};

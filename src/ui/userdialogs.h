@@ -1,0 +1,36 @@
+#pragma once
+// Every message box, question and file dialog of the program goes through this
+// interface, so that tests can answer them without a modal loop.
+
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+class QWidget;
+
+class TUserDialogs
+{
+public:
+    virtual ~TUserDialogs() = default;
+
+    // Plain message box.
+    virtual void information(const QString &text) = 0;
+    // Exclamation icon, caption "TVLConfig".
+    virtual void warning(const QString &text) = 0;
+    // The top-level error display: an error that no handler caught.
+    virtual void error(const QString &text) = 0;
+    // Yes/No, warning icon, caption "TVLConfig3". true for Yes.
+    virtual bool question(const QString &text) = 0;
+
+    // filters: entries like "Log file (*.txt)"; filterIndex selects one.
+    // An empty result means the user cancelled.
+    virtual QString openFileName(const QStringList &filters, int filterIndex) = 0;
+    virtual QString saveFileName(const QStringList &filters, int filterIndex) = 0;
+
+    // Runs a modal window of our own and returns its result.
+    virtual int exec(QDialog &dialog) = 0;
+};
+
+// The filters of the main window's shared file dialogs.
+QStringList MainSaveFilters();
+inline constexpr int LogFileFilter = 1;

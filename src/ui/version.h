@@ -1,0 +1,9 @@
+#pragma once
+// The program's own version, "major.minor.release".
+
+#include <QString>
+
+inline QString ProgramVersionText()
+{
+    return QStringLiteral("%1.%2.%3").arg(TVL_VERSION_MAJOR).arg(TVL_VERSION_MINOR).arg(TVL_VERSION_PATCH);
+}
