@@ -1,0 +1,111 @@
+#include "sim/simfrontend.h"
+#include "sim/simdevice.h"
+
+namespace {
+constexpr int PaceTickMs = 5;
+constexpr int MaxBurstMs = 20;
+} // namespace
+
+TSimFrontEnd::TSimFrontEnd(TSimDevice *device, QObject *parent) : QObject(parent), m_device(device)
+{
+    connect(device, &TSimDevice::output, this, &TSimFrontEnd::send);
+    device->setBacklogProbe([this] { return backlog(); });
+    m_pacer.setTimerType(Qt::PreciseTimer);
+    connect(&m_pacer, &QTimer::timeout, this, &TSimFrontEnd::pace);
+}
+
+TSimFrontEnd::~TSimFrontEnd()
+{
+    if (m_device)
+        m_device->setBacklogProbe({});
+}
+
+void TSimFrontEnd::setBaud(int bitsPerSecond)
+{
+    m_baud = qMax(0, bitsPerSecond);
+    if (m_baud == 0 && m_queue.size() > m_queueStart) {
+        writeToTransport(m_queue.mid(m_queueStart));
+        m_queue.clear();
+        m_queueStart = 0;
+    }
+}
+
+qint64 TSimFrontEnd::backlog() const
+{
+    if (!isConnected())
+        return -1;
+    return (m_queue.size() - m_queueStart) + transportBacklog();
+}
+
+void TSimFrontEnd::deliver(const QByteArray &bytes)
+{
+    if (m_device)
+        m_device->receive(bytes);
+}
+
+void TSimFrontEnd::opened()
+{
+    if (m_device)
+        m_device->connectionOpened();
+}
+
+void TSimFrontEnd::closed()
+{
+    m_queue.clear();
+    m_queueStart = 0;
+    m_pacer.stop();
+    if (m_device)
+        m_device->connectionClosed();
+}
+
+void TSimFrontEnd::written()
+{
+    if (m_device)
+        m_device->outputDrained();
+}
+
+void TSimFrontEnd::send(const QByteArray &bytes)
+{
+    if (!isConnected())
+        return;
+    if (m_baud == 0) {
+        writeToTransport(bytes);
+        return;
+    }
+    if (m_queue.size() - m_queueStart + bytes.size() > MaxQueued) {
+        m_lost += bytes.size();
+        return;
+    }
+    m_queue += bytes;
+    if (!m_pacer.isActive()) {
+        m_clock.start();
+        m_lastMs = 0;
+        m_budget = 0;
+        m_pacer.start(PaceTickMs);
+        pace();
+    }
+}
+
+void TSimFrontEnd::pace()
+{
+    const qint64 now = m_clock.elapsed();
+    const double perMs = m_baud / 10.0 / 1000.0;
+    m_budget = qMin(m_budget + perMs * double(now - m_lastMs), perMs * MaxBurstMs + 1);
+    m_lastMs = now;
+    const qsizetype waiting = m_queue.size() - m_queueStart;
+    const qsizetype n = qMin<qsizetype>(waiting, qsizetype(m_budget));
+    if (n > 0) {
+        m_budget -= double(n);
+        writeToTransport(m_queue.mid(m_queueStart, n));
+        m_queueStart += n;
+    }
+    if (m_queueStart == m_queue.size()) {
+        m_queue.clear();
+        m_queueStart = 0;
+        m_pacer.stop();
+        written();
+    } else if (m_queueStart > 64 * 1024) {
+        m_queue.remove(0, m_queueStart);
+        m_queueStart = 0;
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+// Base of the transports that carry a simulated device's bytes. It passes
+// received bytes to the device, writes the device's output and, with a
+// speed set, paces that output like a serial line (bits / 10 bytes per
+// second). Output made while nobody is connected is lost, as on a real line.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include "sim/simdevice.h"
+
+class TSimFrontEnd : public QObject
+{
+    Q_OBJECT
+public:
+    // Most bytes held back by pacing; more output than that is lost.
+    static constexpr qint64 MaxQueued = 1024 * 1024;
+
+    explicit TSimFrontEnd(TSimDevice *device, QObject *parent = nullptr);
+    ~TSimFrontEnd() override;
+
+    // Bits per second of the paced line; 0 writes at once.
+    void setBaud(int bitsPerSecond);
+    int baud() const { return m_baud; }
+    // Bytes not yet on their way (paced and transport buffers); -1 when
+    // nobody is connected.
+    qint64 backlog() const;
+    virtual bool isConnected() const = 0;
+    qint64 bytesLost() const { return m_lost; }
+
+protected:
+    virtual qint64 transportBacklog() const = 0;
+    virtual void writeToTransport(const QByteArray &bytes) = 0;
+
+    void deliver(const QByteArray &bytes);
+    void opened();
+    void closed();
+    void written();
+    TSimDevice *device() const { return m_device; }
+
+private:
+    void send(const QByteArray &bytes);
+    void pace();
+
+    QPointer<TSimDevice> m_device;
+    int m_baud = 0;
+    QByteArray m_queue;
+    qsizetype m_queueStart = 0;
+    QTimer m_pacer;
+    QElapsedTimer m_clock;
+    qint64 m_lastMs = 0;
+    double m_budget = 0;
+    qint64 m_lost = 0;
+};
