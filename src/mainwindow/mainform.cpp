@@ -108,6 +108,8 @@ void TMainForm::wireHandlers()
     on(u.miExit, &QAction::triggered, [this] { close(); });
     on(u.miAbout, &QAction::triggered, [this] { miAboutClick(); });
     on(u.miStats, &QAction::triggered, [this] { miStatsClick(m_ui->miStats->isChecked()); });
+    // The identification changes what the status bar shows.
+    on(m_session, &TMuxSession::identified, [this] { UpdateMainWindow(); });
 }
 
 void TMainForm::markUnavailable()

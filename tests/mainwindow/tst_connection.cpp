@@ -1,0 +1,311 @@
+// Connecting over TCP, UDP and a pseudo-terminal to the simulated
+// multiplexer, identifying each model, and the failures of connecting.
+
+#include "common/errors.h"
+#include "link/comm.h"
+#include "mainwindow/simfixture.h"
+#include "mainwindow/viewerpanel.h"
+#include "nmea/identity.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QUdpSocket>
+
+using Sentences = QList<QByteArray>;
+
+namespace {
+
+const Sentences ConnectWire = {"$PKLVCF,A*69", "$PKLVVER*40", "$PKLVCFQ*55"};
+
+bool n2kPageVisible(const TFormFixture &f)
+{
+    QTabWidget *pages = f.ui().PageControl;
+    return pages->isTabVisible(pages->indexOf(f.form->findChild<QWidget *>(QStringLiteral("tabNMEA2000"))));
+}
+
+} // namespace
+
+class TestConnection : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); useTemporarySettings(m_dir); }
+    void init() { storedSettings().clear(); }
+    void tcpConnectIdentifyDisconnect();
+    void identification_data();
+    void identification();
+    void incompatibleFirmware_data();
+    void incompatibleFirmware();
+    void serialPseudoTerminal();
+    void udpListener_data();
+    void udpListener();
+    void choiceChangeDisconnects();
+    void connectFailures_data();
+    void connectFailures();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestConnection::tcpConnectIdentifyDisconnect()
+{
+    TSimHost sim;
+    TFormFixture f;
+    f.create();
+    QVERIFY(connectTcp(f, sim));
+    QVERIFY(f.waitReady());
+    QCOMPARE(sim.receivedSentences(), ConnectWire);
+    const TMainFormUi &u = f.ui();
+    QCOMPARE(u.btnConnect->text(), QStringLiteral("Disconnect"));
+    QVERIFY(!u.edtMuxIP->isEnabled());
+    QVERIFY(u.btnReadConfig->isEnabled() && u.btnSend->isEnabled() && u.cbViewFilter->isEnabled());
+    QVERIFY(u.miStats->isEnabled());
+    QCOMPARE(u.StatusPanels[0]->text(), QStringLiteral("Device: ") + SimDefaultDeviceName(TSimModel::UsbN2K));
+    QCOMPARE(u.StatusPanels[1]->text(), QStringLiteral("Version: 3.10.1"));
+    QCOMPARE(u.StatusPanels[2]->text(), QStringLiteral("Serial: 10234"));
+    QCOMPARE(f.session().DispatchState, uint8_t(dsIdle));
+    // The device's replies reached the viewer.
+    QVERIFY(f.ui().NmeaViewer->toPlainText().contains(QStringLiteral("$PKLVRDY")));
+
+    QTest::mouseClick(u.btnConnect, Qt::LeftButton);
+    QVERIFY(!f.session().isOpen());
+    QCOMPARE(u.btnConnect->text(), QStringLiteral("Connect"));
+    QVERIFY(u.edtMuxIP->isEnabled() && !u.btnReadConfig->isEnabled() && !u.btnSend->isEnabled());
+    QCOMPARE(u.StatusPanels[0]->text(), QStringLiteral("Device: "));
+    QVERIFY(!f.form->ControlsEnabled());
+    QCOMPARE(f.session().HostInterface, int32_t(hiUnknown));
+    QVERIFY(f.dialogs.shown.isEmpty());
+}
+
+void TestConnection::identification_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<int>("hostInterface");
+    QTest::addColumn<bool>("n2k");
+    QTest::addColumn<QStringList>("messages");
+    const QStringList none;
+    auto add = [&](const char *row, TSimModel model, const char *field, int hi, bool n2k, QStringList messages) {
+        QTest::newRow(row) << int(model) << QByteArray(field) << hi << n2k << messages;
+    };
+    add("USB", TSimModel::Usb, "", 1, false, none);
+    add("USB with NMEA 2000", TSimModel::UsbN2K, "", 1, true, none);
+    add("3E", TSimModel::Ethernet, "A002", 2, false, none);
+    add("3Wi", TSimModel::WiFi, "A013", 3, true, none);
+    add("lower case", TSimModel::WiFi, "a013", 3, true, none);
+    add("no signature", TSimModel::WiFi, "8013", -1, false,
+        {"This version of TVLConfig does not support\rthe connected multiplexer."});
+    add("three characters", TSimModel::WiFi, "A01", -1, false, none);
+    add("not hexadecimal", TSimModel::WiFi, "A0G3", -1, false, {"Unable to read Trevalo capabilities!"});
+}
+
+void TestConnection::identification()
+{
+    QFETCH(int, model);
+    QFETCH(QByteArray, field);
+    QFETCH(int, hostInterface);
+    QFETCH(bool, n2k);
+    QFETCH(QStringList, messages);
+    TSimSettings settings = simModel(TSimModel(model));
+    settings.capabilityField = field;
+    TSimHost sim(settings);
+    TFormFixture f;
+    f.create();
+    QVERIFY(connectTcp(f, sim));
+    QTRY_COMPARE(sim.receivedSentences(), ConnectWire);
+    QTRY_COMPARE(f.session().DispatchState, uint8_t(dsIdle));
+    QCOMPARE(f.session().HostInterface, hostInterface);
+    // Controls open only for a device whose model is known.
+    QCOMPARE(f.form->ControlsEnabled(), hostInterface != -1);
+    QCOMPARE(f.dialogs.texts(), messages);
+    QCOMPARE(n2kPageVisible(f), n2k);
+    if (hostInterface != -1) {
+        QCOMPARE(f.form->findChild<QComboBox *>(QStringLiteral("cbModeIn1"))->count(), n2k ? 8 : 7);
+        QCOMPARE(f.form->findChild<QComboBox *>(QStringLiteral("cbPrioIn3"))->count(), n2k ? 11 : 5);
+        QCOMPARE(f.form->findChild<QWidget *>(QStringLiteral("lblN2KInput"))->isVisibleTo(f.form.get()),
+                 n2k);
+    }
+    // The WiFi menu belongs to a WiFi model on the serial port only.
+    QVERIFY(!f.ui().miTrevalo3Wi->menuAction()->isVisible());
+    QVERIFY(f.ui().miTrevalo3E->menuAction()->isVisible());
+    QCOMPARE(f.form->routeFeatures() & 16, hostInterface == 3 ? 16 : 0);
+}
+
+void TestConnection::incompatibleFirmware_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("no") << false << QStringList{};
+    QTest::newRow("yes") << true << QStringList{"The automatic firmware update is not available in this version."};
+}
+
+void TestConnection::incompatibleFirmware()
+{
+    QFETCH(bool, yes);
+    QFETCH(QStringList, after);
+    TSimHost sim;
+    TSimFaults faults;
+    faults.oldFirmware = true;
+    sim.setFaults(faults);
+    TFormFixture f;
+    f.create();
+    f.dialogs.answers = {yes};
+    QVERIFY(connectTcp(f, sim));
+    QTRY_COMPARE(f.dialogs.shown.size(), 1 + after.size());
+    QCOMPARE(f.dialogs.shown.first(),
+             (TRecordingDialogs::Shown{"question", "TVLConfig3 has detected incompatible firmware in\ryour "
+                                                   "Trevalo.\r\rWould you like to perform an automatic update?"}));
+    QCOMPARE(f.dialogs.texts().mid(1), after);
+    QCOMPARE(f.session().DispatchState, uint8_t(dsIdle));
+    QCOMPARE(f.ui().StatusPanels[1]->text(), QStringLiteral("Version: ") + QLatin1String(SimOldFirmwareVersion));
+    QTest::qWait(50);
+    QCOMPARE(sim.receivedSentences(), ConnectWire.first(2));
+    QVERIFY(!f.form->ControlsEnabled());
+    QVERIFY(f.session().isOpen());
+    const QPalette p = f.ui().NmeaViewer->palette();
+    QCOMPARE(p.color(QPalette::Base), QApplication::palette(f.ui().NmeaViewer).color(QPalette::Button));
+}
+
+void TestConnection::serialPseudoTerminal()
+{
+    TSimHost sim(simModel(TSimModel::WiFi));
+    const QString path = sim.openPty();
+    QVERIFY(!path.isEmpty());
+    TFormFixture f;
+    f.create({{QString(), path}});
+    f.choose(path);
+    QVERIFY(f.ui().edtMuxIP->isHidden());
+    QVERIFY(!f.ui().miTrevalo3E->menuAction()->isVisible());
+    QVERIFY(f.ui().btnConnect->isEnabled());
+    f.clickConnect();
+    QCOMPARE(f.form->link().LinkKind, uint8_t(lkSerial));
+    QVERIFY(f.waitReady());
+    QCOMPARE(sim.receivedSentences(), ConnectWire);
+    QCOMPARE(f.session().HostInterface, int32_t(hiWiFi));
+    QVERIFY(f.ui().miTrevalo3Wi->menuAction()->isVisible());
+    f.clickConnect();
+    QVERIFY(!f.ui().miTrevalo3Wi->menuAction()->isVisible());
+}
+
+void TestConnection::udpListener_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<bool>("identifies");
+    QTest::newRow("UDP") << "UDP" << true;
+    QTest::newRow("UDP All: monitoring only") << "UDP All" << false;
+}
+
+void TestConnection::udpListener()
+{
+    // Device and tool share the port number on one host: the device sits on
+    // 127.0.0.2, a port of its own, and sends to the tool's listener. The
+    // tool's sentences go to 127.0.0.2 at its own port, which nobody can bind
+    // beside the listener, so the diagnostic log shows what went out.
+    QFETCH(QString, choice);
+    QFETCH(bool, identifies);
+    QUdpSocket probe;
+    QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.localPort();
+    probe.close();
+
+    TFormFixture f;
+    f.create();
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath(QStringLiteral("udp.txt"));
+    f.dialogs.fileNames = {logPath};
+    f.ui().miTimedLog->trigger();
+    f.choose(choice, QStringLiteral("127.0.0.2"), QString::number(port));
+    f.clickConnect();
+    QCOMPARE(f.form->link().LinkKind, uint8_t(lkUdp));
+
+    TSimHost sim;
+    QVERIFY(sim.startUdp(QHostAddress(QStringLiteral("127.0.0.2")), 0, QHostAddress::LocalHost, port));
+    // The device answers the version request it could not hear.
+    sim.sendSentence(sim.run([](TSimDevice &d) { return d.versionReply(); }));
+    sim.sendSentence("$GPGLL,5301.00,N,00500.00,E,120000,A,A");
+    QTRY_VERIFY(f.ui().NmeaViewer->toPlainText().contains(QStringLiteral("$GPGLL,5301.00")));
+    QCOMPARE(f.session().DispatchState, uint8_t(identifies ? dsConfig : dsIdle));
+    QCOMPARE(f.ui().StatusPanels[0]->text().startsWith(QStringLiteral("Device: Trevalo")), identifies);
+    f.ui().miStopLog->trigger();
+
+    QFile log(logPath);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QStringList sent;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        const qsizetype at = line.indexOf("UDP->] ");
+        if (at > 0)
+            sent << QString::fromLatin1(line.mid(at + 7).trimmed());
+    }
+    QStringList expected{"$PKLVCF,A", "$PKLVVER"};
+    if (identifies)
+        expected << "$PKLVCFQ";
+    QCOMPARE(sent, expected);
+    QVERIFY(f.dialogs.shown.isEmpty());
+}
+
+void TestConnection::choiceChangeDisconnects()
+{
+    TSimHost sim;
+    TFormFixture f;
+    f.create();
+    f.session().setKeepAliveInterval(50);
+    QVERIFY(connectTcp(f, sim));
+    QVERIFY(f.waitReady());
+    QTRY_VERIFY(sim.run([](TSimDevice &d) { return d.keepAlives(); }) >= 2);
+    f.choose(QStringLiteral("UDP"));
+    QVERIFY(!f.session().isOpen());
+    QVERIFY(!f.form->ControlsEnabled());
+    QCOMPARE(f.ui().btnConnect->text(), QStringLiteral("Connect"));
+    QCOMPARE(storedSettings().value(QStringLiteral("Port")).toInt(), 1);
+    // The keep-alive stops with the link: nothing more goes out or into a log.
+    QTemporaryDir dir;
+    f.dialogs.fileNames = {dir.filePath(QStringLiteral("after.txt"))};
+    f.ui().miStartLog->trigger();
+    QTest::qWait(200);
+    QCOMPARE(f.session().log().lineCount(), 0);
+    QVERIFY(f.dialogs.shown.isEmpty());
+}
+
+void TestConnection::connectFailures_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("TCP refused") << "TCP" << "information" << "Connection refused";
+    QTest::newRow("UDP port in use") << "UDP" << "error" << "The bound address is already in use";
+    QTest::newRow("serial port missing")
+        << "/nonexistent/ttyTVL" << "information"
+        << "Unable to open /nonexistent/ttyTVL.\rThe port may be opened by another application.";
+}
+
+void TestConnection::connectFailures()
+{
+    QFETCH(QString, choice);
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    // A port that was free a moment ago: nobody listens on it over TCP, and
+    // the UDP case holds it.
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress::Any, 0));
+    const quint16 port = holder.localPort();
+    if (choice != QLatin1String("UDP"))
+        holder.close();
+    TFormFixture f;
+    f.create({{QString(), QStringLiteral("/nonexistent/ttyTVL")}});
+    f.choose(choice, QStringLiteral("127.0.0.1"), QString::number(port));
+    f.clickConnect();
+    QCOMPARE(f.dialogs.shown, (QList<TRecordingDialogs::Shown>{{kind, text}}));
+    QVERIFY(!f.session().isOpen());
+    QCOMPARE(f.ui().btnConnect->text(), QStringLiteral("Connect"));
+    QVERIFY(f.ui().btnConnect->isEnabled());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    // The window stays usable: the next attempt runs the same way.
+    f.clickConnect();
+    QCOMPARE(f.dialogs.shown.size(), 2);
+}
+
+QTEST_MAIN(TestConnection)
+#include "tst_connection.moc"
