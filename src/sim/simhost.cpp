@@ -21,12 +21,13 @@ TSimHost::~TSimHost()
         delete m_tcp;
         delete m_udp;
         delete m_pty;
-        delete m_context;
+        delete m_device;
     });
     if (m_thread.isRunning()) {
         m_thread.quit();
         m_thread.wait();
     }
+    delete m_context; // its thread has ended, so any thread may delete it
 }
 
 void TSimHost::call(const std::function<void()> &f)

@@ -8,6 +8,15 @@ TSimTcpServer::TSimTcpServer(TSimDevice *device, QObject *parent) : TSimFrontEnd
     connect(device, &TSimDevice::dropConnection, this, &TSimTcpServer::dropClient, Qt::QueuedConnection);
 }
 
+TSimTcpServer::~TSimTcpServer()
+{
+    // The server deletes its sockets; they must not call back into a
+    // front end that is going away.
+    for (QTcpSocket *socket : m_server.findChildren<QTcpSocket *>())
+        socket->disconnect(this);
+    m_server.close();
+}
+
 quint16 TSimTcpServer::listen(quint16 port, const QHostAddress &address)
 {
     if (!m_server.listen(address, port)) {
@@ -39,6 +48,8 @@ void TSimTcpServer::dropClient()
         return;
     QTcpSocket *client = m_client;
     m_client = nullptr;
+    client->disconnect(this);
+    client->flush(); // what was answered before the drop still goes out
     client->abort();
     client->deleteLater();
     closed();

@@ -14,6 +14,7 @@ class TSimTcpServer : public TSimFrontEnd
     Q_OBJECT
 public:
     explicit TSimTcpServer(TSimDevice *device, QObject *parent = nullptr);
+    ~TSimTcpServer() override;
 
     // Listens on address and port (0: any free port). Returns the port, or 0
     // when it cannot listen.

@@ -215,6 +215,7 @@ void TestSimProtocol::modbusAndMobStore()
     probe.send("$PKLVMOB,C,12345678*0A");
     QTest::qWait(device.settings().quietGapMs * 2);
     QVERIFY(probe.takeLines().isEmpty());
+    QCOMPARE(device.checksumErrors(), 0);
 
     probe.send("$PKLVCFQ*55");
     const QList<QByteArray> dump = probe.takeLines();
@@ -303,6 +304,7 @@ void TestSimProtocol::wifi()
     QCOMPARE(probe.takeLines(), QList<QByteArray>{"$PKLVWI,AP,MyBoat2,secret123,11*16"});
     probe.send("$PKLVWI,A*72");
     QCOMPARE(probe.pending(), 0);
+    QCOMPARE(device.checksumErrors(), 0);
     QCOMPARE(device.wifi(), TSimAuxiliary::factoryWiFi(device.settings()));
 }
 
@@ -312,6 +314,7 @@ void TestSimProtocol::wifiOnlyOnTheWiFiModel()
     TSimProbe probe(device);
     probe.send("$PKLVWI,Q*62");
     QCOMPARE(probe.pending(), 0);
+    QCOMPARE(device.checksumErrors(), 0);
 }
 
 void TestSimProtocol::statisticsStream()
