@@ -1,0 +1,290 @@
+#include "cli/cliargs.h"
+#include "cli/cliio.h"
+#include "common/errors.h"
+#include "link/address.h"
+#include "link/portchoices.h"
+#include "nmea/sentence.h"
+
+#include <cmath>
+
+namespace {
+
+struct CommandEntry {
+    const char *name;
+    TCliRequest::Command command;
+};
+
+constexpr CommandEntry Commands[] = {
+    {"ports", TCliRequest::Ports},       {"monitor", TCliRequest::Monitor},
+    {"identify", TCliRequest::Identify}, {"read", TCliRequest::Read},
+    {"write", TCliRequest::Write},       {"send", TCliRequest::Send},
+};
+
+struct ConnectionOption {
+    const char *name;
+    int choice;
+};
+
+constexpr ConnectionOption ConnectionOptions[] = {
+    {"--udp-all", ccUdpAll}, {"--udp", ccUdp}, {"--tcp", ccTcp}, {"--serial", ccFirstSerial}};
+
+// The view filter box's values by their command-line names.
+struct FilterEntry {
+    const char *name;
+    int value;
+};
+
+constexpr FilterEntry Filters[] = {{"all", -1}, {"mux", 0}, {"1", 1},    {"2", 2},
+                                   {"3", 3},    {"4", 4},   {"conv", 5}, {"n2k", 6}};
+
+[[noreturn]] void usage(const QString &text)
+{
+    throw ECliUsage(text);
+}
+
+// Walks the arguments; an option's value is either "--name=value" or the
+// next argument.
+class Cursor
+{
+public:
+    explicit Cursor(const QStringList &arguments) : m_arguments(arguments) {}
+
+    bool atEnd() const { return m_next >= m_arguments.size(); }
+    QString take() { return m_arguments.at(m_next++); }
+
+    QString value(const QString &name, const std::optional<QString> &inlineValue)
+    {
+        if (inlineValue)
+            return *inlineValue;
+        if (atEnd())
+            usage(QStringLiteral("%1 needs a value").arg(name));
+        return take();
+    }
+
+private:
+    const QStringList &m_arguments;
+    qsizetype m_next = 0;
+};
+
+int positiveInteger(const QString &name, const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 1)
+        usage(QStringLiteral("%1 needs a whole number above 0, not '%2'").arg(name, text));
+    return value;
+}
+
+double positiveNumber(const QString &name, const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    // A timer counts milliseconds in an int: about 24 days.
+    constexpr double MaxSeconds = 2000000;
+    if (!ok || !std::isfinite(value) || value <= 0 || value > MaxSeconds)
+        usage(QStringLiteral("%1 needs a number of seconds above 0 and at most %2, not '%3'")
+                  .arg(name).arg(MaxSeconds, 0, 'f', 0).arg(text));
+    return value;
+}
+
+int filterValue(const QString &text)
+{
+    for (const FilterEntry &f : Filters) {
+        if (text.compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0)
+            return f.value;
+    }
+    usage(QStringLiteral("--filter takes all, mux, 1, 2, 3, 4, conv or n2k, not '%1'").arg(text));
+}
+
+int replyKind(const QString &text)
+{
+    bool isNumber = false;
+    const int number = text.toInt(&isNumber);
+    if (isNumber) {
+        if (number < 1 || number > ReplyKindCount)
+            usage(QStringLiteral("--wait: reply kind %1 does not exist (1 to %2)").arg(number).arg(ReplyKindCount));
+        return number;
+    }
+    QByteArray address = text.trimmed().toUpper().toLatin1();
+    if (!address.startsWith('$'))
+        address.prepend('$');
+    const int kind = ReplyKindOf(address);
+    if (kind == 0)
+        usage(QStringLiteral("--wait: '%1' is not a reply of the multiplexer").arg(text));
+    return kind;
+}
+
+TCliConnection connection(const ConnectionOption &option, const QString &value)
+{
+    TCliConnection c;
+    c.choice = option.choice;
+    c.option = QLatin1String(option.name);
+    if (value.trimmed().isEmpty())
+        usage(QStringLiteral("%1 needs a %2").arg(c.option, c.choice == ccFirstSerial ? "port" : "host"));
+    if (c.choice == ccFirstSerial) {
+        c.serialPort = value;
+        return c;
+    }
+    try {
+        const TNetAddress split = SplitAddress(value);
+        if (split.host.trimmed().isEmpty())
+            usage(QStringLiteral("%1 needs a host before the port").arg(c.option));
+    } catch (const EConvertError &e) {
+        usage(QStringLiteral("%1: %2").arg(c.option, e.message()));
+    }
+    c.address = value;
+    return c;
+}
+
+bool takesOption(TCliRequest &r, const QString &name, const std::optional<QString> &inlineValue,
+                 Cursor &cursor)
+{
+    using C = TCliRequest;
+    auto is = [&](const char *option) { return name == QLatin1String(option); };
+    auto value = [&] {
+        const QString v = cursor.value(name, inlineValue);
+        if (v.isEmpty())
+            usage(QStringLiteral("%1 needs a value").arg(name));
+        return v;
+    };
+    auto flag = [&](bool &target) {
+        if (inlineValue)
+            usage(QStringLiteral("%1 takes no value").arg(name));
+        target = true;
+    };
+    switch (r.command) {
+    case C::Monitor:
+        if (is("--filter"))
+            r.viewFilter = filterValue(value());
+        else if (is("--tag"))
+            flag(r.tag);
+        else if (is("--count"))
+            r.count = positiveInteger(name, value());
+        else if (is("--seconds"))
+            r.seconds = positiveNumber(name, value());
+        else if (is("--log"))
+            r.logFile = value();
+        else if (is("--diagnostic"))
+            flag(r.diagnostic);
+        else
+            return false;
+        return true;
+    case C::Identify:
+        if (!is("--json"))
+            return false;
+        flag(r.json);
+        return true;
+    case C::Read:
+        if (!is("-o") && !is("--output"))
+            return false;
+        r.file = value();
+        return true;
+    case C::Send:
+        if (is("--wait"))
+            r.waitKind = replyKind(value());
+        else if (is("--timeout"))
+            r.timeoutMs = positiveInteger(name, value());
+        else
+            return false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void checkRequest(TCliRequest &r, bool timeoutGiven)
+{
+    using C = TCliRequest;
+    if (r.help)
+        return;
+    if (r.command == C::None)
+        usage(QStringLiteral("no command given"));
+    if (r.command != C::Ports && !r.connection)
+        usage(QStringLiteral("%1 needs a connection: --tcp, --udp, --udp-all or --serial").arg(CommandName(r.command)));
+    if (r.connection && r.connection->choice == ccUdpAll &&
+        (r.command == C::Identify || r.command == C::Read || r.command == C::Write))
+        usage(QStringLiteral("--udp-all only monitors; %1 needs --udp, --tcp or --serial").arg(CommandName(r.command)));
+    if (r.diagnostic && r.logFile.isEmpty())
+        usage(QStringLiteral("--diagnostic needs --log FILE"));
+    if (timeoutGiven && r.waitKind == 0)
+        usage(QStringLiteral("--timeout needs --wait"));
+    if (r.command == C::Write && r.file.isEmpty())
+        usage(QStringLiteral("write needs the configuration FILE"));
+    if (r.command == C::Send && r.texts.isEmpty())
+        usage(QStringLiteral("send needs at least one TEXT"));
+}
+
+} // namespace
+
+QString CommandName(TCliRequest::Command command)
+{
+    for (const CommandEntry &c : Commands) {
+        if (c.command == command)
+            return QLatin1String(c.name);
+    }
+    return {};
+}
+
+TCliRequest ParseArguments(const QStringList &arguments)
+{
+    TCliRequest r;
+    Cursor cursor(arguments);
+    bool optionsEnded = false;
+    bool timeoutGiven = false;
+    while (!cursor.atEnd()) {
+        const QString argument = cursor.take();
+        const bool isOption = !optionsEnded && argument.size() > 1 && argument.startsWith(QLatin1Char('-'));
+        if (!isOption) {
+            if (r.command == TCliRequest::None) {
+                for (const CommandEntry &c : Commands) {
+                    if (argument == QLatin1String(c.name))
+                        r.command = c.command;
+                }
+                if (r.command == TCliRequest::None)
+                    usage(QStringLiteral("unknown command '%1'").arg(argument));
+            } else if (r.command == TCliRequest::Send) {
+                if (argument.isEmpty())
+                    usage(QStringLiteral("send: an empty TEXT sends nothing"));
+                r.texts << argument;
+            } else if (r.command == TCliRequest::Write && r.file.isEmpty() && !argument.isEmpty()) {
+                r.file = argument;
+            } else {
+                usage(QStringLiteral("unexpected argument '%1'").arg(argument));
+            }
+            continue;
+        }
+        if (argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        QString name = argument;
+        std::optional<QString> inlineValue;
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        if (argument.startsWith(QLatin1String("--")) && equals > 0) {
+            name = argument.left(equals);
+            inlineValue = argument.mid(equals + 1);
+        }
+        if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+            r.help = true;
+            continue;
+        }
+        bool handled = false;
+        for (const ConnectionOption &option : ConnectionOptions) {
+            if (name != QLatin1String(option.name))
+                continue;
+            if (r.connection)
+                usage(QStringLiteral("one connection only: %1 and %2 given").arg(r.connection->option, name));
+            r.connection = connection(option, cursor.value(name, inlineValue));
+            handled = true;
+        }
+        if (handled)
+            continue;
+        if (r.command == TCliRequest::None)
+            usage(QStringLiteral("unknown option '%1' (command options follow the command)").arg(name));
+        if (!takesOption(r, name, inlineValue, cursor))
+            usage(QStringLiteral("%1 has no option '%2'").arg(CommandName(r.command), name));
+        timeoutGiven = timeoutGiven || name == QLatin1String("--timeout");
+    }
+    checkRequest(r, timeoutGiven);
+    return r;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The command line: `tvlctl [CONNECTION] COMMAND [OPTIONS]`. Parsing only;
+// nothing is opened here. Every mistake is an ECliUsage with its reason.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// One of the connection choices of the desktop program's port box.
+struct TCliConnection {
+    int choice = -1;      // 0 "UDP All", 1 "UDP", 2 "TCP", 3 serial
+    QString address;      // "host:port" for the network choices
+    QString serialPort;   // name or path for the serial choice
+    QString option;       // how it was given ("--tcp"), for messages
+};
+
+struct TCliRequest {
+    enum Command { None, Ports, Monitor, Identify, Read, Write, Send };
+
+    Command command = None;
+    // Help for this command (None: the overview).
+    bool help = false;
+    std::optional<TCliConnection> connection;
+
+    // monitor
+    int viewFilter = -1;
+    bool tag = false;
+    int count = 0;        // 0: no limit
+    double seconds = 0;   // 0: no limit
+    QString logFile;
+    bool diagnostic = false;
+
+    // identify
+    bool json = false;
+
+    // read (empty or "-": standard output), write
+    QString file;
+
+    // send
+    QStringList texts;
+    int waitKind = 0;     // 0: do not wait
+    int timeoutMs = 1000;
+
+    // How long a configuration dump may stay silent before the device counts
+    // as gone. Not on the command line; tests shorten it.
+    int dumpTimeoutMs = 4000;
+};
+
+QString CommandName(TCliRequest::Command command);
+TCliRequest ParseArguments(const QStringList &arguments);

@@ -1,0 +1,13 @@
+#pragma once
+// The commands of tvlctl. Each returns normally on success and throws
+// ECliFailure when the device or the link fails.
+
+class TCliIo;
+struct TCliRequest;
+
+void RunPorts(TCliIo &io);
+void RunMonitor(const TCliRequest &request, TCliIo &io);
+void RunIdentify(const TCliRequest &request, TCliIo &io);
+void RunRead(const TCliRequest &request, TCliIo &io);
+void RunWrite(const TCliRequest &request, TCliIo &io);
+void RunSend(const TCliRequest &request, TCliIo &io);

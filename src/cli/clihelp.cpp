@@ -1,0 +1,107 @@
+#include "cli/clihelp.h"
+
+namespace {
+
+const char Overview[] = R"(Usage: tvlctl [CONNECTION] COMMAND [OPTIONS]
+
+Configures and watches a Trevalo-3 multiplexer without a window.
+
+Connection (one of):
+  --tcp HOST[:PORT]      TCP connection to the multiplexer
+  --udp HOST[:PORT]      UDP, accepting only datagrams from HOST
+  --udp-all HOST[:PORT]  UDP from any sender; monitoring only
+  --serial PORT          serial port (name or path) at 460800 bit/s
+  The network port defaults to 10110.
+
+Commands:
+  ports      list the connection choices
+  monitor    print the received traffic
+  identify   print the device's identification
+  read       read the configuration into a configuration file
+  write      write a configuration file into the device
+  send       send sentences, optionally waiting for a reply
+
+Exit status: 0 success, 1 the device or the link failed, 2 usage error.
+'tvlctl COMMAND --help' describes a command.
+)";
+
+const char Ports[] = R"(Usage: tvlctl ports
+
+Prints the connection choices, one per line, in the order of the desktop
+program's port box: "UDP All", "UDP", "TCP", then the serial ports.
+)";
+
+const char Monitor[] = R"(Usage: tvlctl CONNECTION monitor [OPTIONS]
+
+Connects (identifying the device and reading its configuration, which the
+source filter needs), then prints every received sentence that passes the
+filter, one per line. Statistics replies are not shown.
+
+Options:
+  --filter F        all (default), mux, 1, 2, 3, 4, conv or n2k
+  --tag             put the TAG block in front of each sentence
+  --count N         stop after N lines
+  --seconds S       stop after S seconds
+  --log FILE        log the traffic in both directions to FILE (replaced)
+  --diagnostic      write the log with time, link and direction
+Without a limit it runs until interrupted (Ctrl-C), which ends it with
+status 0. A lost connection ends it with status 1.
+)";
+
+const char Identify[] = R"(Usage: tvlctl CONNECTION identify [--json]
+
+Prints device name, firmware version, serial number, capability word and
+model, one "key: value" per line.
+
+Options:
+  --json            print one JSON object instead
+Not available with --udp-all.
+)";
+
+const char Read[] = R"(Usage: tvlctl CONNECTION read [-o FILE]
+
+Identifies the device, reads its whole configuration and writes it as a
+configuration file to FILE (other sections of an existing FILE are kept),
+or to standard output.
+
+Options:
+  -o, --output FILE write to FILE instead of standard output
+Not available with --udp-all.
+)";
+
+const char Write[] = R"(Usage: tvlctl CONNECTION write FILE
+
+Loads the configuration file FILE and writes the whole configuration into
+the device, the routing, Modbus and AIS MOB tables included. The device is
+identified and read first, as on connecting. Shows its progress when
+standard error is a terminal.
+Not available with --udp-all.
+)";
+
+const char Send[] = R"(Usage: tvlctl CONNECTION send TEXT... [--wait KIND|ADDRESS] [--timeout MS]
+
+Sends each TEXT in order, once the device has been identified and read:
+"$" is put in front unless TEXT starts with "$", "!" or "\", and the
+checksum is added unless TEXT has one ("*").
+
+Options:
+  --wait KIND       after each TEXT, wait for a reply of this kind (a number
+                    from 1 to 26, or an address such as PKLVRDY) and print it
+  --timeout MS      how long to wait for each reply (default 1000)
+)";
+
+} // namespace
+
+QString HelpText(TCliRequest::Command command)
+{
+    switch (command) {
+    case TCliRequest::Ports: return QString::fromUtf8(Ports);
+    case TCliRequest::Monitor: return QString::fromUtf8(Monitor);
+    case TCliRequest::Identify: return QString::fromUtf8(Identify);
+    case TCliRequest::Read: return QString::fromUtf8(Read);
+    case TCliRequest::Write: return QString::fromUtf8(Write);
+    case TCliRequest::Send: return QString::fromUtf8(Send);
+    case TCliRequest::None: break;
+    }
+    return QString::fromUtf8(Overview);
+}

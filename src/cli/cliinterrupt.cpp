@@ -1,0 +1,61 @@
+#include "cli/cliinterrupt.h"
+#include "cli/clilog.h"
+
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A signal handler may only write to a descriptor; the notifier wakes the
+// event loop on the other end.
+int g_pipe[2] = {-1, -1};
+
+extern "C" void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
+}
+
+} // namespace
+
+TCliInterrupt::TCliInterrupt(QObject *parent) : QObject(parent) {}
+
+TCliInterrupt::~TCliInterrupt()
+{
+    if (!m_notifier)
+        return;
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+bool TCliInterrupt::watch()
+{
+    if (m_notifier)
+        return true;
+    if (g_pipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0) {
+        qCWarning(lcCli) << "no interrupt pipe";
+        return false;
+    }
+    ::fcntl(g_pipe[1], F_SETFL, O_NONBLOCK);
+    m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TCliInterrupt::drain);
+
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    return true;
+}
+
+void TCliInterrupt::drain()
+{
+    char bytes[16];
+    [[maybe_unused]] const ssize_t n = ::read(g_pipe[0], bytes, sizeof bytes);
+    Q_EMIT requested();
+}

@@ -1,0 +1,91 @@
+#pragma once
+// One connection of the command-line tool: the link, the configuration model
+// and the shared session, connected exactly as the desktop's Connect button
+// does it, plus the waits that a command without a window needs. Every wait
+// has an end: a lost link, a silent device or a finished phase.
+
+#include "cli/clihost.h"
+#include "config/commands.h"
+#include "config/muxconfig.h"
+#include "link/comm.h"
+#include "session/session.h"
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+class QEventLoop;
+class TCliIo;
+struct TCliConnection;
+
+class TCliSession : public QObject
+{
+    Q_OBJECT
+public:
+    // How long the identification may take in all, beyond the session's own
+    // time-out, in case a malformed version reply stops that time-out.
+    static constexpr int IdentifyGuardMs = TMuxSession::TimeOutTimerMs + 1000;
+
+    TCliSession(TCliIo &io, int dumpTimeoutMs, QObject *parent = nullptr);
+    ~TCliSession() override;
+
+    TMuxSession &session() { return m_session; }
+    TMuxConfig &config() { return m_config; }
+    TCliHost &host() { return m_host; }
+    // Whether the session has reported something since the link opened.
+    bool hasReported() const { return m_host.messageCount() > m_messagesAtOpen; }
+
+    // Opens the link and starts the identification, which the configuration
+    // read follows. ECliFailure when the link does not open.
+    void open(const TCliConnection &connection);
+    void close();
+
+    // The version reply has been handled.
+    void waitIdentified();
+    // "$PKLVRDY" has ended the configuration read of a supported device.
+    void waitConfigurationRead();
+    // Nothing of the connect sequence runs any more: read finished or given
+    // up, or the link only monitors. A silent device is reported, not fatal.
+    void waitIdle();
+    // Until stop(); only a lost link ends it otherwise.
+    void runUntilStopped();
+    void stop();
+
+    // Sends through the session; ECliFailure when the link fails meanwhile.
+    void send(const QByteArray &text);
+    // Sends, waits for a reply of the kind and returns its text.
+    QByteArray sendAndWait(const QByteArray &text, int kind, int timeoutMs);
+    // A whole-configuration write or a table store.
+    void runSteps(const QList<TCommandStep> &steps, const std::function<void(int, int)> &progress);
+
+private:
+    void runLoop(const std::function<bool()> &done, const std::function<void()> &checkFailed);
+    void wake();
+    void throwIfLinkFailed() const;
+    void identified();
+    void reply(const TSentence &sentence);
+    void linkLost(const QString &reason);
+
+    TCliIo &m_io;
+    TComm m_link;
+    TMuxConfig m_config;
+    TCliHost m_host;
+    TMuxSession m_session;
+    QTimer m_dumpTimer;
+    QTimer m_identifyGuard;
+    QEventLoop *m_loop = nullptr;
+
+    int m_messagesAtOpen = 0;
+    int m_captureKind = 0;
+    QByteArray m_captured;
+    QString m_lostReason;
+    bool m_closing = false;
+    bool m_closedBySession = false;
+    bool m_identified = false;
+    bool m_incompatible = false;
+    bool m_read = false;
+    bool m_timedOut = false;
+    bool m_dumpStalled = false;
+    bool m_identifyExpired = false;
+    bool m_stopped = false;
+};
