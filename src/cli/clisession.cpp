@@ -7,6 +7,7 @@
 #include "nmea/sentence.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 
 namespace {
 
@@ -68,14 +69,16 @@ void TCliSession::open(const TCliConnection &connection)
 {
     int choice = connection.choice;
     QString caption = connection.serialPort;
+    bool listed = false;
     if (choice == ccFirstSerial) {
         // A port of the list keeps its place and caption; any other path
         // (a pseudo-terminal, say) is opened as given.
-        for (qsizetype i = 0; i < m_link.PortNames.size(); ++i) {
+        for (qsizetype i = ccFirstSerial; i < m_link.PortNames.size(); ++i) {
             const QString &name = m_link.PortNames.at(i);
             if (connection.serialPort == name || connection.serialPort == QLatin1String("/dev/") + name) {
                 choice = int(i);
                 caption = m_link.PortCaptions.at(i);
+                listed = true;
             }
         }
     }
@@ -86,6 +89,10 @@ void TCliSession::open(const TCliConnection &connection)
         throw ECliFailure(e.message());
     }
     if (!opened) {
+        // The desktop only offers ports that exist; a typed name may not.
+        if (connection.choice == ccFirstSerial && !listed && !QFileInfo::exists(connection.serialPort) &&
+            !QFileInfo::exists(QLatin1String("/dev/") + connection.serialPort))
+            throw ECliFailure(QStringLiteral("Unable to open %1: no such serial port").arg(caption));
         throw ECliFailure(QStringLiteral("Unable to open ") + caption +
                           QStringLiteral(".\rThe port may be opened by another application."));
     }
