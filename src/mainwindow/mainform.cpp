@@ -1,5 +1,6 @@
 #include "mainwindow/mainform.h"
 #include "link/comm.h"
+#include "mainwindow/enterkey.h"
 #include "mainwindow/inputspage.h"
 #include "mainwindow/logcontrol.h"
 #include "mainwindow/mainformui.h"
@@ -100,7 +101,7 @@ void TMainForm::wireHandlers()
     on(u.btnReadConfig, &QPushButton::clicked, [this] { btnReadConfigClick(); });
     on(u.btnSend, &QPushButton::clicked, [this] { btnSendClick(); });
     // cbSentenceKeyPress: Enter sends as the button does.
-    on(u.cbSentence->lineEdit(), &QLineEdit::returnPressed, [this] { btnSendClick(); });
+    new TEnterKey(u.cbSentence, [this] { runGuarded(m_dialogs, [this] { btnSendClick(); }); });
     on(u.btnClrHistory, &QPushButton::clicked, [this] { btnClrHistoryClick(); });
     on(u.miStartLog, &QAction::triggered, [this] { m_logControl->miStartLogClick(false); });
     on(u.miTimedLog, &QAction::triggered, [this] { m_logControl->miStartLogClick(true); });
