@@ -18,7 +18,7 @@ namespace {
 constexpr qsizetype ReadChunk = 64 * 1024;
 // While the consumer holds the queue lock, finished lines wait here and are
 // offered again after this pause; reading goes on meanwhile.
-constexpr int DeliveryRetryMs = 2;
+constexpr int DeliveryRetryMs = 5;
 constexpr int SerialWriteTimeoutMs = 1000;
 
 } // namespace

@@ -167,14 +167,20 @@ void TestSerialLink::closeWhileBytesArrive()
     stop = true;
     sender.join();
 
-    // The port is free again at once and still carries lines.
-    QVERIFY(link.Open(lkSerial, pty.slavePath(), TComm::SerialSpeedIndex460800));
-    ::tcflush(pty.slave(), TCIFLUSH);
+    // The port is free again at once and still carries lines. What was left
+    // in the pty comes first; closing a port discards unread input, so those
+    // stale lines may have gaps.
     link.takeLines();
+    QVERIFY(link.Open(lkSerial, pty.slavePath(), TComm::SerialSpeedIndex460800));
     QVERIFY(pty.write("\r\n$PKLVRDY*4E\r\n"));
-    Lines lines = waitForLines(link, 1);
-    QVERIFY(!lines.isEmpty());
-    QCOMPARE(lines.last(), QByteArray("$PKLVRDY*4E\r\n"));
+    const QByteArray ready("$PKLVRDY*4E\r\n");
+    Lines lines;
+    QDeadlineTimer deadline(5000);
+    while (!lines.contains(ready) && !deadline.hasExpired()) {
+        lines += link.takeLines();
+        QTest::qWait(5);
+    }
+    QCOMPARE(lines.last(), ready);
 }
 
 void TestSerialLink::deviceVanishes()
