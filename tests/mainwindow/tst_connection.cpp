@@ -43,6 +43,7 @@ private Q_SLOTS:
     void udpListener_data();
     void udpListener();
     void choiceChangeDisconnects();
+    void converterNotice();
     void connectFailures_data();
     void connectFailures();
 
@@ -267,6 +268,28 @@ void TestConnection::choiceChangeDisconnects()
     QTest::qWait(200);
     QCOMPARE(f.session().log().lineCount(), 0);
     QVERIFY(f.dialogs.shown.isEmpty());
+}
+
+void TestConnection::converterNotice()
+{
+    TSimHost sim;
+    TFormFixture f;
+    f.create();
+    QVERIFY(connectTcp(f, sim));
+    QVERIFY(f.waitReady());
+    auto *mode1 = f.form->findChild<QComboBox *>(QStringLiteral("cbModeIn1"));
+    // Only an input 1 set to SeaTalk-STNG is changed.
+    f.form->converterNotice();
+    QVERIFY(f.dialogs.shown.isEmpty());
+    sim.run([](TSimDevice &d) { d.clearReceived(); });
+    f.form->config().ModeIn1 = 7;
+    f.form->converterNotice();
+    QCOMPARE(f.dialogs.texts(), QStringList{"Raymarine SeaTalk-STNG Converter found.\rInput 1 is set from "
+                                            "SeaTalk-STNG to\rSeaTalk to avoid a data-loop."});
+    QCOMPARE(f.form->config().ModeIn1, 6);
+    QCOMPARE(mode1->currentIndex(), 6);
+    QCOMPARE(receivedWithoutKeepAlives(sim), Sentences{"$PKLVIN,C,6,0,0,0*6F"});
+    QCOMPARE(sim.run([](TSimDevice &d) { return d.config().ModeIn1; }), 6);
 }
 
 void TestConnection::connectFailures_data()
