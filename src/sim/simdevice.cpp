@@ -242,10 +242,14 @@ void TSimDevice::receive(const QByteArray &bytes)
         }
         return;
     }
-    m_lines.clear();
-    m_input.feed(bytes.constData(), bytes.size(), m_lines);
-    for (const TSimLine &line : std::as_const(m_lines))
-        handleLine(line);
+    // In slices, so that a large read never holds all its lines at once.
+    constexpr qsizetype Slice = 4096;
+    for (qsizetype from = 0; from < bytes.size() && m_mode == Firmware; from += Slice) {
+        m_lines.clear();
+        m_input.feed(bytes.constData() + from, qMin(Slice, bytes.size() - from), m_lines);
+        for (const TSimLine &line : std::as_const(m_lines))
+            handleLine(line);
+    }
 }
 
 void TSimDevice::handleLine(const TSimLine &line)

@@ -65,6 +65,9 @@ void TSimTcpServer::accept()
         ++m_accepted;
         m_client = socket;
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // A client that sends faster than the device reads is held back by
+        // TCP itself instead of filling memory here.
+        socket->setReadBufferSize(64 * 1024);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
             if (socket == m_client)
                 deliver(socket->readAll());

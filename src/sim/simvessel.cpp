@@ -117,8 +117,10 @@ void TSimVessel::advance()
 QList<TSimSourcedText> TSimVessel::nextCycle(const Options &o)
 {
     QList<TSimSourcedText> out;
-    const QByteArray hms = m_time.toString(QStringLiteral("HHmmss.00")).toLatin1();
-    const QByteArray dmy = m_time.toString(QStringLiteral("ddMMyy")).toLatin1();
+    const QTime clock = m_time.time();
+    const QDate d = m_time.date();
+    const QByteArray hms = QString::asprintf("%02d%02d%02d.00", clock.hour(), clock.minute(), clock.second()).toLatin1();
+    const QByteArray dmy = QString::asprintf("%02d%02d%02d", d.day(), d.month(), d.year() % 100).toLatin1();
     const QByteArray pos = latText(m_lat) + ',' + lonText(m_lon);
     const QByteArray var = fixed(m_variation, 1) + ",E";
 
