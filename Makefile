@@ -5,7 +5,7 @@ JOBS        ?= 2
 BUILD_TYPE  ?= RelWithDebInfo
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test bench fuzz clean
+.PHONY: all deps build test run bench fuzz clean
 
 all: build
 
@@ -20,6 +20,19 @@ build: deps $(BUILD)/CMakeCache.txt
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
+
+# The desktop program connected to a simulated multiplexer on loopback TCP
+# (a free port), which sends traffic; closing the window stops both.
+run: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j$(JOBS) --target tvlsim_app tvlconfig3
+	@out=$(BUILD)/tvlsim.out; rm -f $$out; \
+	$(BUILD)/src/sim/tvlsim --tcp 0 --traffic 20 --tag > $$out 2> $(BUILD)/tvlsim.log & sim=$$!; \
+	trap 'kill $$sim 2>/dev/null' EXIT INT TERM; \
+	for i in $$(seq 50); do grep -q '^tcp ' $$out 2>/dev/null && break; sleep 0.1; done; \
+	port=$$(sed -n 's/^tcp 127\.0\.0\.1:\([0-9]*\)$$/\1/p' $$out); \
+	[ -n "$$port" ] || { echo "tvlsim did not start; see $(BUILD)/tvlsim.log"; exit 1; }; \
+	echo "tvlsim listens on 127.0.0.1:$$port"; \
+	$(BUILD)/src/tvlconfig3 --choice TCP --host 127.0.0.1 --port $$port --connect
 
 bench:
 	@scripts/install-deps base bench
