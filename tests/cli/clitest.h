@@ -7,6 +7,7 @@
 #include "nmea/sentence.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
@@ -14,6 +15,8 @@
 #include <QTcpServer>
 #include <QUdpSocket>
 #include <memory>
+
+#include <fcntl.h>
 
 struct CliResult {
     int exitCode = -1;
@@ -24,8 +27,23 @@ struct CliResult {
     QList<QByteArray> errLines() const { return err.split('\n').mid(0, err.count('\n')); }
 };
 
+// Nothing of this process may live on in tvlctl: a simulated device's pty
+// whose master tvlctl itself inherited would never hang up on it.
+inline void keepDescriptorsFromChildren()
+{
+    const QDir open(QStringLiteral("/proc/self/fd"));
+    for (const QString &name : open.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const int fd = name.toInt(&ok);
+        const int flags = ok && fd > 2 ? ::fcntl(fd, F_GETFD) : -1;
+        if (flags >= 0)
+            ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
 inline std::unique_ptr<QProcess> startTvlctl(const QStringList &arguments)
 {
+    keepDescriptorsFromChildren();
     auto process = std::make_unique<QProcess>();
     process->setProgram(QStringLiteral(TVLCTL_PATH));
     process->setArguments(arguments);

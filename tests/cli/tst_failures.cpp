@@ -112,6 +112,9 @@ void TestFailures::eachFailureEndsWithOneLine()
     droppingRead.setFaults(drop);
     TSimHost droppingMonitor;
     droppingMonitor.setFaults(drop);
+    // A pty whose device goes away, as a USB port that is pulled out.
+    TSimHost unplugged;
+    unplugged.setFaults(drop);
     TSimFaults old;
     old.oldFirmware = true;
     TSimHost oldSim;
@@ -143,6 +146,7 @@ void TestFailures::eachFailureEndsWithOneLine()
         {"dump stops", tcp(tcpAddress(stalling.port()), {"read"}), 1, {noResponse}},
         {"dropped read", tcp(tcpAddress(droppingRead.listenTcp()), {"read"}), 1, lost},
         {"dropped monitor", tcp(tcpAddress(droppingMonitor.listenTcp()), {"monitor"}), 1, lost},
+        {"unplugged monitor", {"--serial", unplugged.openPty(), "monitor"}, 1, {"The serial port is no longer available"}},
         {"old firmware", tcp(tcpAddress(oldSim.listenTcp()), {"read"}), 1,
          {"TVLConfig3 has detected incompatible firmware in your Trevalo (3.6.0)"}},
         {"unsupported device", tcp(tcpAddress(unsupportedSim.listenTcp()), {"write", good}), 1,

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void filterAndTagBlocks();
     void interruptEndsWithCompleteLog_data();
     void interruptEndsWithCompleteLog();
+    void secondsEndTheRun();
 
 private:
     QTemporaryDir m_dir;
@@ -226,6 +227,18 @@ void TestMonitor::interruptEndsWithCompleteLog()
     }
     QCOMPARE(sent.mid(0, 3), QList<QByteArray>({"$PKLVCF,A", "$PKLVVER", "$PKLVCFQ"}));
     QCOMPARE(received, seen.split('\n').mid(0, seen.count('\n')));
+}
+
+void TestMonitor::secondsEndTheRun()
+{
+    TSimHost sim;
+    sim.run([](TSimDevice &d) { d.startTraffic(50); });
+    const CliResult r = runTvlctl({QStringLiteral("--tcp"), tcpAddress(sim.listenTcp()), QStringLiteral("monitor"),
+                                   QStringLiteral("--seconds"), QStringLiteral("0.5")});
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QByteArray());
+    QVERIFY(r.outLines().contains(FrameSentence("$PKLVRDY").chopped(2)));
 }
 
 QTEST_GUILESS_MAIN(TestMonitor)
