@@ -33,7 +33,7 @@ TSimDevice::TSimDevice(const TSimSettings &settings, QObject *parent)
     auto reply = [this](const QByteArray &text) { answer(text); };
     m_traffic = new TSimTraffic(m_config, m_settings.seed, this);
     m_traffic->setSink([this](const QByteArray &bytes) { emitBytes(bytes); });
-    m_traffic->setBacklog([this] { return backlog(); });
+    m_traffic->setRoom([this] { return room(); });
     m_traffic->setOverflowSink([this](int bits) { sendOverflow(bits); });
     m_traffic->setBusSources([this](TSimVessel::Options &o) {
         for (const TSimN2KDevice &d : m_bus->devices()) {
@@ -45,7 +45,7 @@ TSimDevice::TSimDevice(const TSimSettings &settings, QObject *parent)
     });
     m_replay = new TSimReplay(this);
     m_replay->setSink([this](const QByteArray &bytes) { emitBytes(bytes); });
-    m_replay->setBacklog([this] { return backlog(); });
+    m_replay->setRoom([this] { return room(); });
     m_configHandler = new TSimConfigHandler(m_config, m_settings, reply, this);
     m_aux = new TSimAuxiliary(m_settings, *m_traffic, reply, this);
 
@@ -67,14 +67,14 @@ void TSimDevice::rememberBusSources()
     }
 }
 
-void TSimDevice::setBacklogProbe(std::function<qint64()> probe)
+void TSimDevice::setRoomProbe(std::function<qint64()> probe)
 {
-    m_backlog = std::move(probe);
+    m_room = std::move(probe);
 }
 
-qint64 TSimDevice::backlog() const
+qint64 TSimDevice::room() const
 {
-    return m_backlog ? m_backlog() : -1;
+    return m_room ? m_room() : -1;
 }
 
 void TSimDevice::connectionOpened()

@@ -52,9 +52,10 @@ public:
 
     // Transport side.
     void receive(const QByteArray &bytes);
-    // How many bytes the transport still holds; -1 when nobody is connected.
-    void setBacklogProbe(std::function<qint64()> probe);
-    qint64 backlog() const;
+    // How many bytes the transport takes now without piling them up; -1
+    // when nobody is connected. Unpaced traffic writes no more than that.
+    void setRoomProbe(std::function<qint64()> probe);
+    qint64 room() const;
     void connectionOpened();
     void connectionClosed();
     // The transport has written bytes out (lets unpaced traffic go on).
@@ -152,7 +153,7 @@ private:
     QList<Pending> m_pending;
     QTimer m_answerTimer;
     QTimer m_restartTimer;
-    std::function<qint64()> m_backlog;
+    std::function<qint64()> m_room;
 
     // Traffic and replay rates while the bootloader runs; < 0 = were stopped.
     double m_trafficRate = -1;

@@ -9,7 +9,7 @@ constexpr int MaxBurstMs = 20;
 TSimFrontEnd::TSimFrontEnd(TSimDevice *device, QObject *parent) : QObject(parent), m_device(device)
 {
     connect(device, &TSimDevice::output, this, &TSimFrontEnd::send);
-    device->setBacklogProbe([this] { return backlog(); });
+    device->setRoomProbe([this] { return room(); });
     m_pacer.setTimerType(Qt::PreciseTimer);
     connect(&m_pacer, &QTimer::timeout, this, &TSimFrontEnd::pace);
 }
@@ -17,7 +17,7 @@ TSimFrontEnd::TSimFrontEnd(TSimDevice *device, QObject *parent) : QObject(parent
 TSimFrontEnd::~TSimFrontEnd()
 {
     if (m_device)
-        m_device->setBacklogProbe({});
+        m_device->setRoomProbe({});
 }
 
 void TSimFrontEnd::setBaud(int bitsPerSecond)
@@ -35,6 +35,15 @@ qint64 TSimFrontEnd::backlog() const
     if (!isConnected())
         return -1;
     return (m_queue.size() - m_queueStart) + transportBacklog();
+}
+
+qint64 TSimFrontEnd::room() const
+{
+    const qint64 held = backlog();
+    if (held < 0)
+        return -1;
+    const qint64 limit = m_baud > 0 ? qMax<qint64>(64, m_baud / 100) : HighWater;
+    return qMax<qint64>(0, limit - held);
 }
 
 void TSimFrontEnd::deliver(const QByteArray &bytes)
@@ -72,7 +81,7 @@ void TSimFrontEnd::send(const QByteArray &bytes)
         writeToTransport(bytes);
         return;
     }
-    if (m_queue.size() - m_queueStart + bytes.size() > MaxQueued) {
+    if (m_queue.size() - m_queueStart + bytes.size() > qMax(4096, m_baud / 10)) {
         m_lost += bytes.size();
         return;
     }

@@ -2,7 +2,8 @@
 // Base of the transports that carry a simulated device's bytes. It passes
 // received bytes to the device, writes the device's output and, with a
 // speed set, paces that output like a serial line (bits / 10 bytes per
-// second). Output made while nobody is connected is lost, as on a real line.
+// second). Output made while nobody is connected is lost, as on a real line,
+// and so is paced output beyond one second's worth waiting for the line.
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -16,8 +17,8 @@ class TSimFrontEnd : public QObject
 {
     Q_OBJECT
 public:
-    // Most bytes held back by pacing; more output than that is lost.
-    static constexpr qint64 MaxQueued = 1024 * 1024;
+    // Unpaced: output the transport may hold before unpaced traffic waits.
+    static constexpr qint64 HighWater = 64 * 1024;
 
     explicit TSimFrontEnd(TSimDevice *device, QObject *parent = nullptr);
     ~TSimFrontEnd() override;
@@ -28,6 +29,9 @@ public:
     // Bytes not yet on their way (paced and transport buffers); -1 when
     // nobody is connected.
     qint64 backlog() const;
+    // Bytes that may be written now without piling up: a tenth of a second
+    // of a paced line, HighWater otherwise; -1 when nobody is connected.
+    qint64 room() const;
     virtual bool isConnected() const = 0;
     qint64 bytesLost() const { return m_lost; }
 

@@ -13,8 +13,15 @@
 // gives access to everything the device offers (simdevice.h). Nothing may
 // keep references to the device's data beyond a run() call.
 
+// Everything a run() call may want to look at.
+#include "sim/simauxiliary.h"
+#include "sim/simbootloader.h"
+#include "sim/simconfig.h"
 #include "sim/simdevice.h"
+#include "sim/simn2kbus.h"
+#include "sim/simreplay.h"
 #include "sim/simsettings.h"
+#include "sim/simtraffic.h"
 
 #include <QHostAddress>
 #include <QMetaObject>

@@ -70,13 +70,12 @@ void TSimSource::flood()
 {
     if (m_flooding || !m_running)
         return;
-    const qint64 backlog = m_backlog ? m_backlog() : -1;
-    if (backlog < 0) {
+    qint64 room = m_room ? m_room() : -1;
+    if (room < 0) {
         m_timer.start(NoLinkPollMs);
         return;
     }
     m_flooding = true;
-    qint64 room = HighWater - backlog;
     QByteArray line;
     while (room > 0 && m_running) {
         m_batch.clear();

@@ -1,8 +1,8 @@
 #pragma once
 // A stream of lines that the device sends on its own (generated traffic, a
 // replayed capture), paced at a number of lines per second, or, at rate 0,
-// as fast as the connection takes them: then it keeps only a bounded amount
-// of output waiting in the transport, so memory stays flat however long it runs.
+// as fast as the connection takes them: then it writes only as much as the
+// transport says it has room for, so nothing piles up however long it runs.
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -15,15 +15,14 @@ class TSimSource : public QObject
     Q_OBJECT
 public:
     using Sink = std::function<void(const QByteArray &bytes)>;
-    // Bytes still waiting in the transport; -1 when nobody is connected.
-    using Backlog = std::function<qint64()>;
-
-    static constexpr qint64 HighWater = 64 * 1024;
+    // Bytes the transport takes now without piling them up; -1 when nobody
+    // is connected.
+    using Room = std::function<qint64()>;
 
     explicit TSimSource(QObject *parent = nullptr);
 
     void setSink(Sink sink) { m_sink = std::move(sink); }
-    void setBacklog(Backlog backlog) { m_backlog = std::move(backlog); }
+    void setRoom(Room room) { m_room = std::move(room); }
 
     // Lines per second; 0 = as fast as the connection takes them.
     void start(double rate);
@@ -51,7 +50,7 @@ private:
     bool sendLines(qint64 n);
 
     Sink m_sink;
-    Backlog m_backlog;
+    Room m_room;
     QTimer m_timer;
     QElapsedTimer m_clock;
     QByteArray m_batch;

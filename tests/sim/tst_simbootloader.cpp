@@ -58,7 +58,7 @@ QByteArray pageRequest(int page, const QByteArray &bytes512)
 void TestSimBootloader::resetStartsTheBootloader()
 {
     TSimDevice device(quickSettings());
-    device.setBacklogProbe([] { return qint64(0); });
+    device.setRoomProbe([] { return qint64(4096); });
     TSimProbe probe(device);
     device.startTraffic(50);
     probe.send("$PKLVRESET*54");

@@ -19,6 +19,7 @@ private Q_SLOTS:
     void tcpNewClientReplacesOld();
     void tcpDropAfterSentences();
     void tcpPacedOutputArrivesWhole();
+    void pacedTrafficLeavesRoomForAnswers();
     void udpBetweenTwoLoopbackAddresses();
     void ptyExchange();
     void ptyDropRemovesThePort();
@@ -120,6 +121,24 @@ void TestSimFrontEnds::tcpPacedOutputArrivesWhole()
         all += s.readAll();
     QVERIFY(all.startsWith("$PKLVCF,R,3,1*78\r\n$PKLVSP,R,0,0,0,3,0*63\r\n"));
     QCOMPARE(all.count("\r\n"), 14);
+}
+
+void TestSimFrontEnds::pacedTrafficLeavesRoomForAnswers()
+{
+    TSimHost sim;
+    sim.setBaud(9600);
+    const quint16 port = sim.listenTcp();
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(s.waitForConnected(3000));
+    // Traffic as fast as the slow line takes it must not bury the answers.
+    sim.run([](TSimDevice &d) { d.startTraffic(0); });
+    s.write("$PKLVVER*40\r\n");
+    QByteArray all;
+    while (!all.contains(Version) && s.waitForReadyRead(3000))
+        all += s.readAll();
+    QVERIFY(all.contains(Version));
+    QVERIFY(sim.run([](TSimDevice &d) { return d.traffic().linesSent(); }) > 0);
 }
 
 void TestSimFrontEnds::udpBetweenTwoLoopbackAddresses()

@@ -158,7 +158,7 @@ void TestSimTraffic::tagSourcesReadBack()
 {
     TSimDevice device(quickSettings());
     SetBit(device.config().Options, obTagBlocks, true);
-    device.setBacklogProbe([] { return qint64(0); });
+    device.setRoomProbe([] { return qint64(4096); });
     TSimProbe probe(device);
     device.startTraffic(0);
     QTRY_VERIFY(probe.lines().size() > 30);
@@ -205,12 +205,13 @@ void TestSimTraffic::unpacedTrafficStaysBounded()
     // A transport that never drains: the traffic fills it to its mark and waits.
     TSimDevice device(quickSettings());
     qint64 held = 0;
-    device.setBacklogProbe([&] { return held; });
+    const qint64 limit = 64 * 1024;
+    device.setRoomProbe([&] { return qMax<qint64>(0, limit - held); });
     connect(&device, &TSimDevice::output, this, [&](const QByteArray &b) { held += b.size(); });
     device.startTraffic(0);
-    QTRY_VERIFY(held >= TSimSource::HighWater);
+    QTRY_VERIFY(held >= limit);
     QTest::qWait(50);
-    QVERIFY(held < TSimSource::HighWater + 16 * 1024 + 256);
+    QVERIFY(held < limit + 256); // no more than one line beyond the room
     // Once the transport has room again it goes on.
     const qint64 before = held;
     held = 0;
@@ -261,7 +262,7 @@ void TestSimTraffic::replayLoops()
     TSimReplay replay;
     QByteArray out;
     replay.setSink([&](const QByteArray &b) { out += b; });
-    replay.setBacklog([] { return qint64(0); });
+    replay.setRoom([] { return qint64(4096); });
     QVERIFY(replay.open(path));
     replay.setLoop(true);
     replay.start(0);
