@@ -6,12 +6,20 @@
 void TViewerLines::setNoScroll(bool on)
 {
     m_noScroll = on;
-    m_lines.clear();
+    clear();
 }
 
 void TViewerLines::clear()
 {
     m_lines.clear();
+    m_change = {true, {}};
+}
+
+TViewerLines::Change TViewerLines::takeChange()
+{
+    Change change = std::move(m_change);
+    m_change = {};
+    return change;
 }
 
 QByteArray TViewerLines::lookupKey(const TSentence &sentence)
@@ -40,8 +48,15 @@ void TViewerLines::add(const QByteArray &line, const QByteArray &address)
         if (m_lines.size() > ScrollLimit)
             m_lines.removeFirst();
         m_lines.append(line);
+        if (!m_change.rebuild) {
+            // More than a list's worth since the last look: only the newest count.
+            if (m_change.appended.size() > ScrollLimit)
+                m_change.appended.removeFirst();
+            m_change.appended.append(line);
+        }
         return;
     }
+    m_change.rebuild = true;
     if (!address.isEmpty()) {
         for (QByteArray &existing : m_lines) {
             if (existing.contains(address)) {

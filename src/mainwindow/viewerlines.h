@@ -28,6 +28,15 @@ public:
     void clear();
 
     const QList<QByteArray> &lines() const { return m_lines; }
+    // What changed since the last call, so the viewer can update itself
+    // without copying the whole list: either lines appended at the end (the
+    // list dropped as many from its top as went beyond its limit), or
+    // anything else, which needs the whole list again.
+    struct Change {
+        bool rebuild = false;
+        QList<QByteArray> appended;
+    };
+    Change takeChange();
     qsizetype size() const { return m_lines.size(); }
     QString text() const;
 
@@ -37,6 +46,7 @@ public:
 
 private:
     QList<QByteArray> m_lines;
+    Change m_change;
     bool m_noScroll = false;
     bool m_tagBlocks = false;
 };

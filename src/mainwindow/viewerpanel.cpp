@@ -26,12 +26,20 @@ void TViewerPanel::ShowSentence(const TSentence &sentence)
 void TViewerPanel::RefreshViewer()
 {
     ++m_refreshes;
-    m_viewer->setUpdatesEnabled(false);
-    m_viewer->setPlainText(m_lines.text());
+    const TViewerLines::Change change = m_lines.takeChange();
+    // The viewer keeps as many lines as the list: appending is enough while
+    // scrolling, and the viewer drops its oldest lines itself. Repaints wait
+    // for the event loop, so one batch gives one repaint.
+    m_viewer->setMaximumBlockCount(m_lines.noScroll() ? 0 : TViewerLines::ScrollLimit + 1);
+    if (change.rebuild)
+        m_viewer->setPlainText(m_lines.text());
+    else if (!change.appended.isEmpty())
+        m_viewer->appendPlainText(QString::fromLatin1(change.appended.join('\n')));
+    else
+        return;
     // The newest lines in view, whatever the viewer's height.
     if (!m_lines.noScroll())
         m_viewer->verticalScrollBar()->setValue(m_viewer->verticalScrollBar()->maximum());
-    m_viewer->setUpdatesEnabled(true);
 }
 
 void TViewerPanel::setGreyed(bool greyed)

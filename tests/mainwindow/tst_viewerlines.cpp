@@ -15,6 +15,7 @@ private Q_SLOTS:
     void tagBlocksShownOnRequest();
     void statisticsNeverShown();
     void switchingModeEmpties();
+    void changesSinceLastLook();
     void filterItems();
 };
 
@@ -96,6 +97,32 @@ void TestViewerLines::switchingModeEmpties()
     lines.show(sentence("$GPRMC,1*00"));
     lines.setNoScroll(false);
     QCOMPARE(lines.size(), 0);
+}
+
+void TestViewerLines::changesSinceLastLook()
+{
+    TViewerLines lines;
+    QVERIFY(!lines.takeChange().rebuild);
+    lines.show(sentence("$GPRMC,1*00"));
+    lines.show(sentence("$GPGGA,1*00"));
+    TViewerLines::Change change = lines.takeChange();
+    QVERIFY(!change.rebuild);
+    QCOMPARE(change.appended, (Lines{"$GPRMC,1*00", "$GPGGA,1*00"}));
+    QVERIFY(lines.takeChange().appended.isEmpty());
+    // A burst longer than the list hands over only what the list keeps.
+    for (int i = 1; i <= 150; ++i)
+        lines.show(sentence("$GPXDR," + QByteArray::number(i) + "*00"));
+    change = lines.takeChange();
+    QCOMPARE(change.appended.size(), 101);
+    QCOMPARE(change.appended.first(), QByteArray("$GPXDR,50*00"));
+    QCOMPARE(change.appended, lines.lines());
+    // Clearing and every change in No Scroll mode need the whole list again.
+    lines.clear();
+    QVERIFY(lines.takeChange().rebuild);
+    lines.setNoScroll(true);
+    lines.takeChange();
+    lines.show(sentence("$GPRMC,1*00"));
+    QVERIFY(lines.takeChange().rebuild);
 }
 
 void TestViewerLines::filterItems()

@@ -1,0 +1,252 @@
+// The desktop program under load, on this machine only (127.0.0.1):
+//  - the window from construction to its first paint, in this process, and
+//    the real program from its start to the first sentence it sends once its
+//    window is up (it connects right after showing);
+//  - the simulated multiplexer streaming at the serial link's full
+//    460800 bit/s into the window: how busy the user-interface thread is and
+//    how often the viewer is refreshed, in this process and in the real
+//    program, whose resident memory is read as well.
+// Run on the offscreen platform (make bench sets it).
+
+#include "../tests/mainwindow/recordingdialogs.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/mainformui.h"
+#include "mainwindow/viewerpanel.h"
+#include "session/session.h"
+#include "sim/simhost.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+constexpr int FullRate = 460800;
+
+void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(500);
+    }
+    return true;
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Counts the first paint of a widget.
+class PaintSpy : public QObject
+{
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+// Counts the lines the simulated device puts out (on the device's thread).
+struct LineCounter {
+    std::atomic<qint64> lines{0};
+    void attach(TSimHost &sim)
+    {
+        sim.run([this](TSimDevice &d) {
+            QObject::connect(&d, &TSimDevice::output, &d,
+                             [this](const QByteArray &bytes) { lines += bytes.count('\n'); });
+        });
+    }
+};
+
+QString programPath(const char *relative)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1String(relative);
+}
+
+void BM_WindowShown(benchmark::State &state)
+{
+    TRecordingDialogs dialogs;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        TMainForm form(dialogs, {});
+        PaintSpy spy;
+        form.installEventFilter(&spy);
+        form.show();
+        if (!runEventsUntil([&] { return spy.painted; }, 5000)) {
+            state.SkipWithError("window never painted");
+            break;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_WindowShown)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// The window connected to the device over TCP, the device streaming at the
+// full rate; range(0) seconds of measurement after one second of warm-up.
+void BM_StreamFullRate(benchmark::State &state)
+{
+    const int seconds = int(state.range(0));
+    TRecordingDialogs dialogs;
+    TSimHost sim;
+    sim.setBaud(FullRate);
+    const quint16 port = sim.listenTcp();
+    LineCounter counter;
+    counter.attach(sim);
+    TMainForm form(dialogs, {});
+    form.show();
+    form.ui().edtMuxIP->setText(QStringLiteral("127.0.0.1"));
+    form.ui().edtMuxPort->setText(QString::number(port));
+    form.selectConnection(QStringLiteral("TCP"));
+    form.btnConnectClick();
+    if (!runEventsUntil([&] { return form.ControlsEnabled(); }, 5000)) {
+        state.SkipWithError("no configuration read");
+        return;
+    }
+    sim.run([](TSimDevice &d) { d.startTraffic(0); });
+    runEventsFor(1000);
+
+    for (auto _ : state) {
+        const qint64 lines0 = counter.lines;
+        const quint64 refreshes0 = form.viewer().refreshCount();
+        const double cpu0 = threadCpuSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        runEventsFor(seconds * 1000);
+        const double wall = double(clock.nsecsElapsed()) / 1e9;
+        const double cpu = threadCpuSeconds() - cpu0;
+        state.SetIterationTime(wall);
+        state.counters["ui_busy_pct"] = 100.0 * cpu / wall;
+        state.counters["lines_per_s"] = double(counter.lines - lines0) / wall;
+        state.counters["refresh_per_s"] = double(form.viewer().refreshCount() - refreshes0) / wall;
+    }
+    state.counters["messages_shown"] = double(dialogs.shown.size());
+    form.close();
+}
+BENCHMARK(BM_StreamFullRate)->Arg(5)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// Reads the main thread's CPU ticks (utime + stime) of a process.
+qint64 mainThreadTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    // After the name: state is field 3, utime 14 and stime 15 (1-based).
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
+qint64 residentKiB(qint64 pid, const char *key)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// The real program: start to its first sentence, then the full-rate stream.
+void BM_ProgramFullRate(benchmark::State &state)
+{
+    const int seconds = int(state.range(0));
+    const QString program = programPath("/../src/tvlconfig3");
+    if (!QFile::exists(program)) {
+        state.SkipWithError("tvlconfig3 not built");
+        return;
+    }
+    QTemporaryDir config;
+    for (auto _ : state) {
+        TSimHost sim;
+        sim.setBaud(FullRate);
+        const quint16 port = sim.listenTcp();
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer clock;
+        clock.start();
+        app.start(program, {QStringLiteral("--choice"), QStringLiteral("TCP"), QStringLiteral("--host"),
+                            QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(port),
+                            QStringLiteral("--connect")});
+        if (!app.waitForStarted(5000)) {
+            state.SkipWithError("program did not start");
+            break;
+        }
+        // It connects once its window is up; its first sentence marks that.
+        while (sim.receivedSentences().isEmpty() && clock.elapsed() < 10000)
+            QThread::usleep(500);
+        const double firstSentence = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(firstSentence / 1000.0);
+        state.counters["start_to_shown_ms"] = firstSentence;
+
+        QThread::sleep(1); // identification and configuration read
+        sim.run([](TSimDevice &d) { d.startTraffic(0); });
+        QThread::sleep(1);
+        const qint64 ticks0 = mainThreadTicks(app.processId());
+        QElapsedTimer window;
+        window.start();
+        QThread::sleep(unsigned(seconds));
+        const double wall = double(window.nsecsElapsed()) / 1e9;
+        const qint64 ticks = mainThreadTicks(app.processId()) - ticks0;
+        state.counters["ui_busy_pct"] = 100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) / wall;
+        state.counters["rss_MiB"] = double(residentKiB(app.processId(), "VmRSS:")) / 1024.0;
+        state.counters["rss_peak_MiB"] = double(residentKiB(app.processId(), "VmHWM:")) / 1024.0;
+        state.counters["keepalives"] = sim.run([](TSimDevice &d) { return d.keepAlives(); });
+        app.terminate();
+        app.waitForFinished(5000);
+    }
+}
+BENCHMARK(BM_ProgramFullRate)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
