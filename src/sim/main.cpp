@@ -2,6 +2,7 @@
 
 #include "sim/simdevice.h"
 #include "sim/simlog.h"
+#include "sim/simnetmodule.h"
 #include "sim/simoptions.h"
 #include "sim/simpty.h"
 #include "sim/simtcp.h"
@@ -86,6 +87,16 @@ int main(int argc, char *argv[])
         announce(QStringLiteral("pty %1").arg(path));
     }
 
+    if (o.netModule) {
+        auto *module = new TSimNetModule(o.settings, &device);
+        const quint16 port = module->start(o.netModuleListen.host, o.netModuleListen.port);
+        if (!port) {
+            QTextStream(stderr) << "tvlsim: cannot start the network module on "
+                                << o.netModuleListen.host.toString() << ':' << o.netModuleListen.port << Qt::endl;
+            return 1;
+        }
+        announce(QStringLiteral("netmodule %1:%2").arg(o.netModuleListen.host.toString()).arg(port));
+    }
     if (o.trafficRate >= 0)
         device.startTraffic(o.trafficRate);
     if (!o.replayFile.isEmpty() && !device.startReplay(o.replayFile, o.replayRate, o.replayLoop)) {

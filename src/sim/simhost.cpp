@@ -18,6 +18,7 @@ TSimHost::~TSimHost()
 {
     // Everything is made and destroyed on the device's thread.
     call([&] {
+        delete m_netModule;
         delete m_tcp;
         delete m_udp;
         delete m_pty;
@@ -76,6 +77,17 @@ QString TSimHost::openPty()
         path = m_pty->open();
     });
     return path;
+}
+
+quint16 TSimHost::startNetModule(quint16 port, const QHostAddress &address)
+{
+    quint16 result = 0;
+    call([&] {
+        if (!m_netModule)
+            m_netModule = new TSimNetModule(m_device->settings());
+        result = m_netModule->start(address, port);
+    });
+    return result;
 }
 
 void TSimHost::setBaud(int bitsPerSecond)

@@ -19,6 +19,7 @@
 #include "sim/simconfig.h"
 #include "sim/simdevice.h"
 #include "sim/simn2kbus.h"
+#include "sim/simnetmodule.h"
 #include "sim/simreplay.h"
 #include "sim/simsettings.h"
 #include "sim/simtraffic.h"
@@ -33,6 +34,7 @@
 class TSimTcpServer;
 class TSimUdpLink;
 class TSimPty;
+class TSimNetModule;
 
 class TSimHost
 {
@@ -50,6 +52,8 @@ public:
     bool startUdp(const QHostAddress &deviceAddress, quint16 devicePort, const QHostAddress &toolAddress,
                   quint16 toolPort);
     QString openPty();
+    // The Ethernet model's network module (UDP and TCP on one port).
+    quint16 startNetModule(quint16 port = 0, const QHostAddress &address = QHostAddress::LocalHost);
     // Paces the output of every front end like a serial line; 0 = unpaced.
     void setBaud(int bitsPerSecond);
 
@@ -63,6 +67,20 @@ public:
         } else {
             R result{};
             call([&] { result = f(*m_device); });
+            return result;
+        }
+    }
+
+    // Runs f(module) on the device's thread; the module must be started.
+    template <typename F>
+    auto runNetModule(F &&f) -> std::invoke_result_t<F, TSimNetModule &>
+    {
+        using R = std::invoke_result_t<F, TSimNetModule &>;
+        if constexpr (std::is_void_v<R>) {
+            call([&] { f(*m_netModule); });
+        } else {
+            R result{};
+            call([&] { result = f(*m_netModule); });
             return result;
         }
     }
@@ -83,5 +101,6 @@ private:
     TSimTcpServer *m_tcp = nullptr;
     TSimUdpLink *m_udp = nullptr;
     TSimPty *m_pty = nullptr;
+    TSimNetModule *m_netModule = nullptr;
     int m_baud = 0;
 };
