@@ -178,7 +178,8 @@ void TestFailures::eachFailureEndsWithOneLine()
         QVERIFY2(lines.size() == (c.exitCode == 2 ? 2 : 1), context.constData());
         QVERIFY2(lines.first().startsWith("tvlctl: "), context.constData());
         QVERIFY2(c.messages.contains(QString::fromLocal8Bit(lines.first().mid(8))), context.constData());
-        QVERIFY2(r.out.isEmpty(), context.constData());
+        // A monitor shows what came before the failure; nothing else prints.
+        QVERIFY2(r.out.isEmpty() || c.arguments.contains(QStringLiteral("monitor")), context.constData());
     }
 }
 
