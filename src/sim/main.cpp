@@ -66,7 +66,9 @@ int main(int argc, char *argv[])
         auto *udp = new TSimUdpLink(&device, &device);
         if (!udp->start(o.udpDevice.host, o.udpDevice.port, o.udpTool.host, o.udpTool.port)) {
             QTextStream(stderr) << "tvlsim: cannot bind UDP " << o.udpDevice.host.toString() << ':'
-                                << o.udpDevice.port << Qt::endl;
+                                << o.udpDevice.port
+                                << " (a listener on every address with that port must share it, or use --udp-local)"
+                                << Qt::endl;
             return 1;
         }
         udp->setBaud(o.baud);

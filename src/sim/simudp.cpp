@@ -17,7 +17,9 @@ bool TSimUdpLink::start(const QHostAddress &deviceAddress, quint16 devicePort, c
 {
     m_tool = toolAddress;
     m_toolPort = toolPort;
-    if (!m_socket.bind(deviceAddress, devicePort)) {
+    // Shared, so that a tool listening on every address may use the same
+    // port number, as long as it shares its port too.
+    if (!m_socket.bind(deviceAddress, devicePort, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
         qCWarning(lcSim) << "cannot bind" << deviceAddress << devicePort << m_socket.errorString();
         return false;
     }

@@ -3,7 +3,12 @@
 // 127.0.0.2:10110) and sends its datagrams to the tool's listener (for
 // example 127.0.0.1:10110), as a device and the tool do on two hosts. It
 // takes commands from any sender. Datagrams carry whole lines where they
-// can, at most 1024 bytes each.
+// can, at most 1024 bytes each. Over UDP there is no connection to drop, so
+// the fault "dropped connection" does nothing here.
+// On one host the same port number works when the tool listens on one
+// address (127.0.0.1), or on every address with its port shared
+// (SO_REUSEADDR); a listener on every address that does not share its port
+// leaves the device no way to bind that port number.
 
 #include "sim/simfrontend.h"
 

@@ -87,9 +87,9 @@ void TestSimBootloader::noBootloaderFault()
 
 void TestSimBootloader::programmingRestartsIntoNewFirmware()
 {
-    FirmwareBuildSpec spec;
-    spec.payloadSize = 3 * FirmwarePageSize + 100; // the last page is padded
-    const QByteArray file = BuildFirmwareImage(spec);
+    FirmwareBuildSpec build;
+    build.payloadSize = 3 * FirmwarePageSize + 100; // the last page is padded
+    const QByteArray file = BuildFirmwareImage(build);
     const TFirmwareHeader header = TFirmwareHeader::fromBytes(file.constData());
     QByteArray pages = file.mid(FirmwareHeaderSize);
     pages.append(4 * FirmwarePageSize - pages.size(), char(0xFF));

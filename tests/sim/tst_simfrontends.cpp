@@ -20,6 +20,7 @@ private Q_SLOTS:
     void tcpDropAfterSentences();
     void tcpPacedOutputArrivesWhole();
     void pacedTrafficLeavesRoomForAnswers();
+    void udpBetweenTwoLoopbackAddresses_data();
     void udpBetweenTwoLoopbackAddresses();
     void ptyExchange();
     void ptyDropRemovesThePort();
@@ -141,10 +142,21 @@ void TestSimFrontEnds::pacedTrafficLeavesRoomForAnswers()
     QVERIFY(sim.run([](TSimDevice &d) { return d.traffic().linesSent(); }) > 0);
 }
 
+void TestSimFrontEnds::udpBetweenTwoLoopbackAddresses_data()
+{
+    QTest::addColumn<bool>("everyAddress");
+    QTest::newRow("tool on 127.0.0.1") << false;
+    QTest::newRow("tool on every address, port shared") << true;
+}
+
 void TestSimFrontEnds::udpBetweenTwoLoopbackAddresses()
 {
+    QFETCH(bool, everyAddress);
     QUdpSocket tool;
-    QVERIFY(tool.bind(QHostAddress::LocalHost, 0));
+    if (everyAddress)
+        QVERIFY(tool.bind(QHostAddress::Any, 0, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+    else
+        QVERIFY(tool.bind(QHostAddress::LocalHost, 0));
     const quint16 port = tool.localPort();
     TSimHost sim;
     // Device and tool use one port number on two addresses, as on two hosts.
@@ -155,7 +167,7 @@ void TestSimFrontEnds::udpBetweenTwoLoopbackAddresses()
     QByteArray datagram(2048, '\0');
     datagram.resize(tool.readDatagram(datagram.data(), datagram.size(), &sender));
     QCOMPARE(datagram, Version);
-    QCOMPARE(sender, QHostAddress(QStringLiteral("127.0.0.2")));
+    QCOMPARE(QHostAddress(sender.toIPv4Address()), QHostAddress(QStringLiteral("127.0.0.2")));
 }
 
 void TestSimFrontEnds::ptyExchange()
