@@ -114,10 +114,12 @@ void BM_WindowShown(benchmark::State &state)
 BENCHMARK(BM_WindowShown)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // The window connected to the device over TCP, the device streaming at the
-// full rate; range(0) seconds of measurement after one second of warm-up.
+// full rate; range(0) seconds of measurement after one second of warm-up;
+// range(1) 1 with a diagnostic log (to /dev/null) running.
 void BM_StreamFullRate(benchmark::State &state)
 {
     const int seconds = int(state.range(0));
+    const bool logging = state.range(1) != 0;
     TRecordingDialogs dialogs;
     TSimHost sim;
     sim.setBaud(FullRate);
@@ -133,6 +135,10 @@ void BM_StreamFullRate(benchmark::State &state)
     if (!runEventsUntil([&] { return form.ControlsEnabled(); }, 5000)) {
         state.SkipWithError("no configuration read");
         return;
+    }
+    if (logging) {
+        dialogs.fileNames = {QStringLiteral("/dev/null")};
+        form.ui().miTimedLog->trigger();
     }
     sim.run([](TSimDevice &d) { d.startTraffic(0); });
     runEventsFor(1000);
@@ -154,7 +160,7 @@ void BM_StreamFullRate(benchmark::State &state)
     state.counters["messages_shown"] = double(dialogs.shown.size());
     form.close();
 }
-BENCHMARK(BM_StreamFullRate)->Arg(5)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_StreamFullRate)->Args({5, 0})->Args({5, 1})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // Reads the main thread's CPU ticks (utime + stime) of a process.
 qint64 mainThreadTicks(qint64 pid)

@@ -11,6 +11,10 @@ TLogControl::TLogControl(TTrafficLog &log, TUserDialogs &dialogs, QAction *start
     : QObject(parent), m_log(log), m_dialogs(dialogs), m_startLog(startLog), m_timedLog(timedLog),
       m_stopLog(stopLog), m_panel(panel)
 {
+    m_panelUpdate.setSingleShot(true);
+    m_panelUpdate.setInterval(0);
+    connect(&m_panelUpdate, &QTimer::timeout, this,
+            [this] { m_panel->setText(QStringLiteral("Log: %1 lines").arg(m_lines)); });
     syncMenu();
 }
 
@@ -35,12 +39,15 @@ void TLogControl::miStopLogClick()
         return;
     m_log.close();
     syncMenu();
+    m_panelUpdate.stop();
     m_panel->setText(QStringLiteral("Log: ---"));
 }
 
 void TLogControl::lineWritten(int lines)
 {
-    m_panel->setText(QStringLiteral("Log: %1 lines").arg(lines));
+    m_lines = lines;
+    if (!m_panelUpdate.isActive())
+        m_panelUpdate.start();
 }
 
 void TLogControl::syncMenu()

@@ -3,6 +3,7 @@
 // Diagnostic Info...", "Stop Log" and "Log: n lines".
 
 #include <QObject>
+#include <QTimer>
 
 class QAction;
 class QLabel;
@@ -31,4 +32,7 @@ private:
     QAction *m_timedLog;
     QAction *m_stopLog;
     QLabel *m_panel;
+    // The panel shows the count once per burst of lines, not once per line.
+    QTimer m_panelUpdate;
+    int m_lines = 0;
 };

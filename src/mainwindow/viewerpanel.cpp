@@ -30,7 +30,9 @@ void TViewerPanel::RefreshViewer()
     // The viewer keeps as many lines as the list: appending is enough while
     // scrolling, and the viewer drops its oldest lines itself. Repaints wait
     // for the event loop, so one batch gives one repaint.
-    m_viewer->setMaximumBlockCount(m_lines.noScroll() ? 0 : TViewerLines::ScrollLimit + 1);
+    const int blocks = m_lines.noScroll() ? 0 : TViewerLines::ScrollLimit + 1;
+    if (m_viewer->maximumBlockCount() != blocks)
+        m_viewer->setMaximumBlockCount(blocks);
     if (change.rebuild)
         m_viewer->setPlainText(m_lines.text());
     else if (!change.appended.isEmpty())

@@ -102,8 +102,8 @@ void TestLog::logTraffic()
     QTRY_COMPARE(m_f.session().log().lineCount(), 1);
     sendFromBox(QStringLiteral("PKLVVER"));
     QTRY_VERIFY(m_f.session().log().lineCount() >= 3);
-    QCOMPARE(m_f.ui().StatusPanels[4]->text(),
-             QStringLiteral("Log: %1 lines").arg(m_f.session().log().lineCount()));
+    QTRY_COMPARE(m_f.ui().StatusPanels[4]->text(),
+                 QStringLiteral("Log: %1 lines").arg(m_f.session().log().lineCount()));
     m_f.ui().miStopLog->trigger();
     QVERIFY(menusIdle());
     QCOMPARE(m_f.ui().StatusPanels[4]->text(), QStringLiteral("Log: ---"));
