@@ -39,11 +39,7 @@ struct TCliRequest {
     // send
     QStringList texts;
     int waitKind = 0;     // 0: do not wait
-    int timeoutMs = 1000;
-
-    // How long a configuration dump may stay silent before the device counts
-    // as gone. Not on the command line; tests shorten it.
-    int dumpTimeoutMs = 4000;
+    int timeoutMs = 1000; // as long as the desktop waits for an acknowledgement
 };
 
 QString CommandName(TCliRequest::Command command);

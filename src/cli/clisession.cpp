@@ -15,7 +15,7 @@ const QString NoResponse = QStringLiteral("Multiplexer does not respond");
 
 } // namespace
 
-TCliSession::TCliSession(TCliIo &io, int dumpTimeoutMs, QObject *parent)
+TCliSession::TCliSession(TCliIo &io, QObject *parent)
     : QObject(parent), m_io(io), m_host(io), m_session(m_link, m_config, m_host)
 {
     m_host.onReply = [this](const TSentence &s) { reply(s); };
@@ -27,7 +27,7 @@ TCliSession::TCliSession(TCliIo &io, int dumpTimeoutMs, QObject *parent)
     // The configuration dump has no time-out of its own; a device that stops
     // in the middle would leave a script waiting for ever.
     m_dumpTimer.setSingleShot(true);
-    m_dumpTimer.setInterval(dumpTimeoutMs);
+    m_dumpTimer.setInterval(DumpSilenceMs);
     connect(&m_dumpTimer, &QTimer::timeout, this, [this] {
         if (m_session.DispatchState != dsConfig)
             return;

@@ -25,8 +25,11 @@ public:
     // How long the identification may take in all, beyond the session's own
     // time-out, in case a malformed version reply stops that time-out.
     static constexpr int IdentifyGuardMs = TMuxSession::TimeOutTimerMs + 1000;
+    // How long the configuration dump may pause before the device counts as
+    // gone: as long as the identification may take.
+    static constexpr int DumpSilenceMs = TMuxSession::TimeOutTimerMs;
 
-    TCliSession(TCliIo &io, int dumpTimeoutMs, QObject *parent = nullptr);
+    explicit TCliSession(TCliIo &io, QObject *parent = nullptr);
     ~TCliSession() override;
 
     TMuxSession &session() { return m_session; }

@@ -71,7 +71,7 @@ void RunRead(const TCliRequest &r, TCliIo &io)
     if (!toStandardOutput(r.file) && !QFileInfo(r.file).absoluteDir().exists())
         throw ECliFailure(QStringLiteral("Unable to write to %1").arg(r.file));
 
-    TCliSession cli(io, r.dumpTimeoutMs);
+    TCliSession cli(io);
     cli.open(*r.connection);
     cli.waitConfigurationRead();
     cli.close();
@@ -97,7 +97,7 @@ void RunWrite(const TCliRequest &r, TCliIo &io)
 {
     checkConfigurationFile(r.file);
 
-    TCliSession cli(io, r.dumpTimeoutMs);
+    TCliSession cli(io);
     cli.open(*r.connection);
     // The read empties the model's tables, so the file is loaded after it,
     // as the desktop loads a file into a connected window.
@@ -106,25 +106,6 @@ void RunWrite(const TCliRequest &r, TCliIo &io)
     {
         ProgressLine progress(io);
         cli.runSteps(SubmitAllSteps(cli.config()), [&](int done, int total) { progress.show(done, total); });
-    }
-    cli.close();
-}
-
-void RunSend(const TCliRequest &r, TCliIo &io)
-{
-    TCliSession cli(io, r.dumpTimeoutMs);
-    cli.open(*r.connection);
-    // Until the connect sequence is over, its own replies (the read's
-    // "$PKLVRDY") would answer a wait meant for the sentences sent here.
-    cli.waitIdle();
-    for (const QString &text : r.texts) {
-        const QByteArray sentence = text.toLatin1();
-        if (r.waitKind == 0) {
-            cli.send(sentence);
-            continue;
-        }
-        io.out().write(cli.sendAndWait(sentence, r.waitKind, r.timeoutMs) + '\n');
-        io.flush();
     }
     cli.close();
 }

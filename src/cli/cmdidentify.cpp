@@ -9,7 +9,7 @@
 
 void RunIdentify(const TCliRequest &r, TCliIo &io)
 {
-    TCliSession cli(io, r.dumpTimeoutMs);
+    TCliSession cli(io);
     cli.open(*r.connection);
     cli.waitIdentified();
     const TMuxSession &s = cli.session();

@@ -3,19 +3,11 @@
 #include "cli/cliinterrupt.h"
 #include "cli/cliio.h"
 #include "cli/clisession.h"
-#include "link/comm.h"
 #include "nmea/sentence.h"
-
-void RunPorts(TCliIo &io)
-{
-    const TComm link;
-    for (const QString &caption : link.PortCaptions)
-        io.out().write(caption.toLocal8Bit() + '\n');
-}
 
 void RunMonitor(const TCliRequest &r, TCliIo &io)
 {
-    TCliSession cli(io, r.dumpTimeoutMs);
+    TCliSession cli(io);
     TMuxSession &session = cli.session();
     session.ViewFilter = r.viewFilter;
     if (!r.logFile.isEmpty()) {
