@@ -32,7 +32,14 @@ TMainForm::TMainForm(TUserDialogs &dialogs, const QList<TSerialPortEntry> &seria
     FormCreate(serialPorts);
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The controls go after this object's members; nothing they signal on
+    // the way out may reach a handler.
+    const auto descendants = findChildren<QObject *>();
+    for (QObject *child : descendants)
+        child->blockSignals(true);
+}
 
 template <typename Sender, typename Signal, typename Handler>
 void TMainForm::on(Sender *sender, Signal signal, Handler handler)

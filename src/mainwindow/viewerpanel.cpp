@@ -7,6 +7,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
 
 TViewerPanel::TViewerPanel(QPlainTextEdit *viewer, QComboBox *filter, QCheckBox *noScroll, QCheckBox *tagShow,
                            QPushButton *clear, TMuxSession &session, QObject *parent)
@@ -27,21 +31,44 @@ void TViewerPanel::RefreshViewer()
 {
     ++m_refreshes;
     const TViewerLines::Change change = m_lines.takeChange();
-    // The viewer keeps as many lines as the list: appending is enough while
-    // scrolling, and the viewer drops its oldest lines itself. Repaints wait
-    // for the event loop, so one batch gives one repaint.
-    const int blocks = m_lines.noScroll() ? 0 : TViewerLines::ScrollLimit + 1;
-    if (m_viewer->maximumBlockCount() != blocks)
-        m_viewer->setMaximumBlockCount(blocks);
-    if (change.rebuild)
+    if (change.rebuild) {
         m_viewer->setPlainText(m_lines.text());
-    else if (!change.appended.isEmpty())
-        m_viewer->appendPlainText(QString::fromLatin1(change.appended.join('\n')));
-    else
+        m_shown = int(m_lines.size());
+    } else if (!change.appended.isEmpty()) {
+        appendLines(change.appended);
+    } else {
         return;
-    // The newest lines in view, whatever the viewer's height.
+    }
+    // The newest lines in view, whatever the viewer's height. Repaints wait
+    // for the event loop, so one batch gives one repaint.
     if (!m_lines.noScroll())
         m_viewer->verticalScrollBar()->setValue(m_viewer->verticalScrollBar()->maximum());
+}
+
+void TViewerPanel::appendLines(const QList<QByteArray> &added)
+{
+    // One edit: the oldest lines out and the new ones in, so the viewer keeps
+    // its length and its scroll position, and lays out only what it shows.
+    QTextDocument *document = m_viewer->document();
+    const int limit = TViewerLines::ScrollLimit + 1;
+    const int drop = std::min(m_shown, std::max(0, m_shown + int(added.size()) - limit));
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    if (drop > 0) {
+        cursor.setPosition(0);
+        const QTextBlock keep = document->findBlockByNumber(drop);
+        cursor.setPosition(keep.isValid() ? keep.position() : document->characterCount() - 1,
+                           QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        m_shown -= drop;
+    }
+    cursor.setPosition(document->characterCount() - 1);
+    QString text = QString::fromLatin1(added.join('\n'));
+    if (m_shown > 0)
+        text.prepend(QLatin1Char('\n'));
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    m_shown = std::min(limit, m_shown + int(added.size()));
 }
 
 void TViewerPanel::setGreyed(bool greyed)
@@ -61,10 +88,12 @@ void TViewerPanel::chbNoScrollClick(bool checked)
 {
     m_lines.setNoScroll(checked);
     m_viewer->clear();
+    m_shown = 0;
 }
 
 void TViewerPanel::btnClearClick()
 {
     m_lines.clear();
     m_viewer->clear();
+    m_shown = 0;
 }

@@ -32,9 +32,11 @@ private:
     void cbViewFilterChange(int index);
     void chbNoScrollClick(bool checked);
     void btnClearClick();
+    void appendLines(const QList<QByteArray> &added);
 
     QPlainTextEdit *m_viewer;
     TMuxSession &m_session;
     TViewerLines m_lines;
     quint64 m_refreshes = 0;
+    int m_shown = 0; // lines the viewer holds
 };
