@@ -111,8 +111,12 @@ QString TRxWorker::openUdp()
     if (!m_settings.host.isEmpty())
         m_peers = QHostInfo::fromName(m_settings.host).addresses();
     m_udp = new QUdpSocket(this);
-    // Not shared: a port that another program listens on must fail to open.
-    if (!m_udp->bind(QHostAddress::Any, m_settings.port, QAbstractSocket::DontShareAddress)) {
+    // Shared, so that a device on another loopback address (a simulator on
+    // this machine) can use the same port number, as a real device does on
+    // its own host. A program that holds the port exclusively still makes
+    // this fail.
+    if (!m_udp->bind(QHostAddress::Any, m_settings.port,
+                     QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
         const QString error = m_udp->errorString();
         delete m_udp;
         m_udp = nullptr;

@@ -30,7 +30,7 @@ TSimPty::~TSimPty()
 QString TSimPty::open()
 {
     close();
-    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     char name[128] = {};
     if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0 ||
         ptsname_r(m_master, name, sizeof name) != 0) {
@@ -42,7 +42,7 @@ QString TSimPty::open()
     // A raw line: no echo, no line editing, no CR/LF translation. Opening and
     // closing the slave once also puts the master into the hung-up state
     // that tells "nobody has the port open".
-    const int slave = ::open(name, O_RDWR | O_NOCTTY);
+    const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave >= 0) {
         termios t{};
         if (tcgetattr(slave, &t) == 0) {

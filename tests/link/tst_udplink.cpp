@@ -113,7 +113,7 @@ void TestUdpLink::broadcastAddressFailsToSend()
 void TestUdpLink::portInUseRaisesSocketError()
 {
     QUdpSocket other;
-    QVERIFY(other.bind(QHostAddress::Any, m_port));
+    QVERIFY(other.bind(QHostAddress::Any, m_port, QAbstractSocket::DontShareAddress));
     TComm link(QList<TSerialPortEntry>{});
     try {
         link.Open(lkUdp, address(), 1);
