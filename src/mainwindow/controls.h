@@ -1,6 +1,7 @@
 #pragma once
 // Small factories for the named controls of the main window: every control
-// gets its objectName from the system's description, so tests find it.
+// carries its name (cbBaudIn1, btnConnect) as its objectName, so tests and
+// the page logic find it.
 
 #include <QByteArray>
 #include <QStringList>
