@@ -201,10 +201,8 @@ void TestConnection::udpListener_data()
 
 void TestConnection::udpListener()
 {
-    // Device and tool share the port number on one host: the device sits on
-    // 127.0.0.2, a port of its own, and sends to the tool's listener. The
-    // tool's sentences go to 127.0.0.2 at its own port, which nobody can bind
-    // beside the listener, so the diagnostic log shows what went out.
+    // Device and tool share the port number, as on two hosts: the device
+    // sits on 127.0.0.2 and sends to the tool's listener on 127.0.0.1.
     QFETCH(QString, choice);
     QFETCH(bool, identifies);
     QUdpSocket probe;
@@ -214,36 +212,26 @@ void TestConnection::udpListener()
 
     TFormFixture f;
     f.create();
-    QTemporaryDir dir;
-    const QString logPath = dir.filePath(QStringLiteral("udp.txt"));
-    f.dialogs.fileNames = {logPath};
-    f.ui().miTimedLog->trigger();
     f.choose(choice, QStringLiteral("127.0.0.2"), QString::number(port));
+    TSimHost sim;
+    QVERIFY(sim.startUdp(QHostAddress(QStringLiteral("127.0.0.2")), port, QHostAddress::LocalHost, port));
     f.clickConnect();
     QCOMPARE(f.form->link().LinkKind, uint8_t(lkUdp));
-
-    TSimHost sim;
-    QVERIFY(sim.startUdp(QHostAddress(QStringLiteral("127.0.0.2")), 0, QHostAddress::LocalHost, port));
-    // The device answers the version request it could not hear.
-    sim.sendSentence(sim.run([](TSimDevice &d) { return d.versionReply(); }));
+    if (identifies) {
+        QVERIFY(f.waitReady());
+        QCOMPARE(sim.receivedSentences(), ConnectWire);
+    } else {
+        // Monitoring only: the version reply neither fills the status bar
+        // nor starts a configuration read.
+        QTRY_VERIFY(f.ui().NmeaViewer->toPlainText().contains(QStringLiteral("$PKLVVER,")));
+        QTest::qWait(50);
+        QCOMPARE(sim.receivedSentences(), ConnectWire.first(2));
+        QCOMPARE(f.session().DispatchState, uint8_t(dsIdle));
+        QVERIFY(!f.form->ControlsEnabled());
+    }
+    QCOMPARE(f.ui().StatusPanels[0]->text().startsWith(QStringLiteral("Device: Trevalo")), identifies);
     sim.sendSentence("$GPGLL,5301.00,N,00500.00,E,120000,A,A");
     QTRY_VERIFY(f.ui().NmeaViewer->toPlainText().contains(QStringLiteral("$GPGLL,5301.00")));
-    QCOMPARE(f.session().DispatchState, uint8_t(identifies ? dsConfig : dsIdle));
-    QCOMPARE(f.ui().StatusPanels[0]->text().startsWith(QStringLiteral("Device: Trevalo")), identifies);
-    f.ui().miStopLog->trigger();
-
-    QFile log(logPath);
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    QStringList sent;
-    for (const QByteArray &line : log.readAll().split('\n')) {
-        const qsizetype at = line.indexOf("UDP->] ");
-        if (at > 0)
-            sent << QString::fromLatin1(line.mid(at + 7).trimmed());
-    }
-    QStringList expected{"$PKLVCF,A", "$PKLVVER"};
-    if (identifies)
-        expected << "$PKLVCFQ";
-    QCOMPARE(sent, expected);
     QVERIFY(f.dialogs.shown.isEmpty());
 }
 
@@ -312,7 +300,7 @@ void TestConnection::connectFailures()
     // A port that was free a moment ago: nobody listens on it over TCP, and
     // the UDP case holds it.
     QUdpSocket holder;
-    QVERIFY(holder.bind(QHostAddress::Any, 0));
+    QVERIFY(holder.bind(QHostAddress::Any, 0, QAbstractSocket::DontShareAddress));
     const quint16 port = holder.localPort();
     if (choice != QLatin1String("UDP"))
         holder.close();
