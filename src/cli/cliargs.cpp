@@ -18,6 +18,7 @@ constexpr CommandEntry Commands[] = {
     {"ports", TCliRequest::Ports},       {"monitor", TCliRequest::Monitor},
     {"identify", TCliRequest::Identify}, {"read", TCliRequest::Read},
     {"write", TCliRequest::Write},       {"send", TCliRequest::Send},
+    {"firmware", TCliRequest::Firmware},
 };
 
 struct ConnectionOption {
@@ -179,6 +180,11 @@ bool takesOption(TCliRequest &r, const QString &name, const std::optional<QStrin
             return false;
         r.file = value();
         return true;
+    case C::Firmware:
+        if (!is("--yes") && !is("-y"))
+            return false;
+        flag(r.yes);
+        return true;
     case C::Send:
         if (is("--wait"))
             r.waitKind = replyKind(value());
@@ -192,6 +198,34 @@ bool takesOption(TCliRequest &r, const QString &name, const std::optional<QStrin
     }
 }
 
+void checkFirmwareRequest(const TCliRequest &r)
+{
+    if (r.firmwareAction == TCliRequest::NoAction)
+        usage(QStringLiteral("firmware needs update or info"));
+    if (r.firmwareAction == TCliRequest::Info && r.file.isEmpty())
+        usage(QStringLiteral("firmware info needs the firmware FILE"));
+    if (r.firmwareAction == TCliRequest::Info && r.yes)
+        usage(QStringLiteral("--yes goes with firmware update"));
+}
+
+// "firmware update [FILE]", "firmware info FILE".
+bool takesFirmwareArgument(TCliRequest &r, const QString &argument)
+{
+    if (r.firmwareAction == TCliRequest::NoAction) {
+        if (argument == QLatin1String("update"))
+            r.firmwareAction = TCliRequest::Update;
+        else if (argument == QLatin1String("info"))
+            r.firmwareAction = TCliRequest::Info;
+        else
+            usage(QStringLiteral("firmware: unknown action '%1' (update or info)").arg(argument));
+        return true;
+    }
+    if (!r.file.isEmpty() || argument.isEmpty())
+        return false;
+    r.file = argument;
+    return true;
+}
+
 void checkRequest(TCliRequest &r, bool timeoutGiven)
 {
     using C = TCliRequest;
@@ -199,11 +233,17 @@ void checkRequest(TCliRequest &r, bool timeoutGiven)
         return;
     if (r.command == C::None)
         usage(QStringLiteral("no command given"));
-    if (r.command != C::Ports && !r.connection)
-        usage(QStringLiteral("%1 needs a connection: --tcp, --udp, --udp-all or --serial").arg(CommandName(r.command)));
-    if (r.connection && r.connection->choice == ccUdpAll &&
-        (r.command == C::Identify || r.command == C::Read || r.command == C::Write))
-        usage(QStringLiteral("--udp-all only monitors; %1 needs --udp, --tcp or --serial").arg(CommandName(r.command)));
+    if (r.command == C::Firmware)
+        checkFirmwareRequest(r);
+    // firmware info reads a file only; a connection given with it is not used.
+    const bool offline = r.command == C::Ports || (r.command == C::Firmware && r.firmwareAction == C::Info);
+    const QString name = r.command == C::Firmware ? QStringLiteral("firmware update") : CommandName(r.command);
+    if (!offline && !r.connection)
+        usage(QStringLiteral("%1 needs a connection: --tcp, --udp, --udp-all or --serial").arg(name));
+    const bool talks = r.command == C::Identify || r.command == C::Read || r.command == C::Write ||
+                       (r.command == C::Firmware && !offline);
+    if (r.connection && r.connection->choice == ccUdpAll && talks)
+        usage(QStringLiteral("--udp-all only monitors; %1 needs --udp, --tcp or --serial").arg(name));
     if (r.diagnostic && r.logFile.isEmpty())
         usage(QStringLiteral("--diagnostic needs --log FILE"));
     if (timeoutGiven && r.waitKind == 0)
@@ -248,6 +288,7 @@ TCliRequest ParseArguments(const QStringList &arguments)
                 r.texts << argument;
             } else if (r.command == TCliRequest::Write && r.file.isEmpty() && !argument.isEmpty()) {
                 r.file = argument;
+            } else if (r.command == TCliRequest::Firmware && takesFirmwareArgument(r, argument)) {
             } else {
                 usage(QStringLiteral("unexpected argument '%1'").arg(argument));
             }

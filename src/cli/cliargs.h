@@ -2,6 +2,9 @@
 // The command line: `tvlctl [CONNECTION] COMMAND [OPTIONS]`. Parsing only;
 // nothing is opened here. Every mistake is an ECliUsage with its reason.
 
+#include "link/bootloader.h"
+#include "session/session.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -15,7 +18,8 @@ struct TCliConnection {
 };
 
 struct TCliRequest {
-    enum Command { None, Ports, Monitor, Identify, Read, Write, Send };
+    enum Command { None, Ports, Monitor, Identify, Read, Write, Send, Firmware };
+    enum FirmwareAction { NoAction, Update, Info };
 
     Command command = None;
     // Help for this command (None: the overview).
@@ -40,6 +44,13 @@ struct TCliRequest {
     QStringList texts;
     int waitKind = 0;     // 0: do not wait
     int timeoutMs = 1000; // as long as the desktop waits for an acknowledgement
+
+    // firmware update [FILE] (empty: the embedded image), firmware info FILE
+    FirmwareAction firmwareAction = NoAction;
+    bool yes = false;     // answers the update's questions with Yes
+    // Not options: a test shortens the waits of the update.
+    int bootResponseMs = BootResponseTimeoutMs;
+    int updateTimeOutMs = TMuxSession::TimeOutTimerMs;
 };
 
 QString CommandName(TCliRequest::Command command);

@@ -11,3 +11,4 @@ void RunIdentify(const TCliRequest &request, TCliIo &io);
 void RunRead(const TCliRequest &request, TCliIo &io);
 void RunWrite(const TCliRequest &request, TCliIo &io);
 void RunSend(const TCliRequest &request, TCliIo &io);
+void RunFirmware(const TCliRequest &request, TCliIo &io);

@@ -20,6 +20,7 @@ Commands:
   read       read the configuration into a configuration file
   write      write a configuration file into the device
   send       send sentences, optionally waiting for a reply
+  firmware   update the device's firmware, or describe a firmware file
 
 Exit status: 0 success, 1 the device or the link failed, 2 usage error.
 'tvlctl COMMAND --help' describes a command.
@@ -90,6 +91,26 @@ Options:
   --timeout MS      how long to wait for each reply (default 1000)
 )";
 
+const char Firmware[] = R"(Usage: tvlctl CONNECTION firmware update [FILE] [--yes]
+       tvlctl firmware info FILE
+
+update: writes the firmware image FILE (*.tvl), or without FILE the image
+that tvlctl carries, into the device through its bootloader. The device is
+identified (and read) first; the same checks as in the desktop program
+apply: an Ethernet model only over --tcp, a WiFi model only over --serial.
+When the image is older than the device's firmware the update asks first;
+--yes answers Yes, without it the update does not start. Shows its progress
+when standard error is a terminal and prints the new firmware version once
+the device has restarted with it.
+
+info: prints version, multiplexer type, size, pages, checksum state and
+CRC of FILE; needs no connection. A corrupt file is described and ends with
+status 1.
+
+Options:
+  -y, --yes         answer the update's question with Yes
+)";
+
 } // namespace
 
 QString HelpText(TCliRequest::Command command)
@@ -101,6 +122,7 @@ QString HelpText(TCliRequest::Command command)
     case TCliRequest::Read: return QString::fromUtf8(Read);
     case TCliRequest::Write: return QString::fromUtf8(Write);
     case TCliRequest::Send: return QString::fromUtf8(Send);
+    case TCliRequest::Firmware: return QString::fromUtf8(Firmware);
     case TCliRequest::None: break;
     }
     return QString::fromUtf8(Overview);

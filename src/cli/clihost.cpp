@@ -32,3 +32,15 @@ void TCliHost::n2kSentence(const TSentence &sentence)
     if (onReply)
         onReply(sentence);
 }
+
+void TCliHost::bootloaderAnnounced(uint8_t muxType, bool updateWaiting)
+{
+    if (onBootloader)
+        onBootloader(muxType, updateWaiting);
+}
+
+void TCliHost::bootloaderTimedOut()
+{
+    if (onBootloaderTimeOut)
+        onBootloaderTimeOut();
+}

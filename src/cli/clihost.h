@@ -20,6 +20,8 @@ public:
     void showSentence(const TSentence &sentence) override;
     void refreshViewer() override;
     void n2kSentence(const TSentence &sentence) override;
+    void bootloaderAnnounced(uint8_t muxType, bool updateWaiting) override;
+    void bootloaderTimedOut() override;
 
     // How many messages have reached standard error so far.
     int messageCount() const { return m_messages; }
@@ -30,6 +32,9 @@ public:
     std::function<void(const TSentence &)> onReply;
     // After each batch of received lines has been handled.
     std::function<void()> onBatch;
+    // The bootloader's hooks, for a firmware update.
+    std::function<void(uint8_t muxType, bool updateWaiting)> onBootloader;
+    std::function<void()> onBootloaderTimeOut;
 
 private:
     TCliIo &m_io;

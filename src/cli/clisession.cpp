@@ -217,6 +217,11 @@ void TCliSession::runUntilStopped()
     runLoop([this] { return m_stopped; }, {});
 }
 
+void TCliSession::waitUntil(const std::function<bool()> &done)
+{
+    runLoop(done, {});
+}
+
 void TCliSession::stop()
 {
     m_stopped = true;

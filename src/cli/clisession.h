@@ -53,6 +53,10 @@ public:
     // Until stop(); only a lost link ends it otherwise.
     void runUntilStopped();
     void stop();
+    // Until done() holds; wake() makes it look again. ECliFailure when the
+    // link fails meanwhile.
+    void waitUntil(const std::function<bool()> &done);
+    void wake();
 
     // Sends through the session; ECliFailure when the link fails meanwhile.
     void send(const QByteArray &text);
@@ -63,7 +67,6 @@ public:
 
 private:
     void runLoop(const std::function<bool()> &done, const std::function<void()> &checkFailed);
-    void wake();
     void throwIfLinkFailed() const;
     void identified();
     void reply(const TSentence &sentence);

@@ -33,6 +33,7 @@ int RunTvlctl(const TCliRequest &r, TCliIo &io)
         case TCliRequest::Read: RunRead(r, io); break;
         case TCliRequest::Write: RunWrite(r, io); break;
         case TCliRequest::Send: RunSend(r, io); break;
+        case TCliRequest::Firmware: RunFirmware(r, io); break;
         case TCliRequest::None: return ceUsage;
         }
     } catch (const ECliFailure &e) {

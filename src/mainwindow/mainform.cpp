@@ -7,6 +7,7 @@
 #include "mainwindow/optionspage.h"
 #include "mainwindow/settingsstore.h"
 #include "mainwindow/tablepages.h"
+#include "mainwindow/updateview.h"
 #include "mainwindow/viewerpanel.h"
 #include "nmea/pklv.h"
 #include "session/session.h"
@@ -67,6 +68,7 @@ void TMainForm::FormCreate(const QList<TSerialPortEntry> &serialPorts)
                                    m_ui->StatusPanels[4], this);
     m_stats = new TStats(this);
     m_about = new TAboutBox(m_dialogs, this);
+    createFirmwareUpdate();
 
     markUnavailable();
     m_ui->PageControl->setCurrentIndex(0);
@@ -116,6 +118,8 @@ void TMainForm::wireHandlers()
     on(u.miExit, &QAction::triggered, [this] { close(); });
     on(u.miAbout, &QAction::triggered, [this] { miAboutClick(); });
     on(u.miStats, &QAction::triggered, [this] { miStatsClick(m_ui->miStats->isChecked()); });
+    on(u.miUpdateFirmware, &QAction::triggered, [this] { miUpdateFirmwareClick(m_ui->miUpdateFirmware); });
+    on(u.miAutomaticUpdate, &QAction::triggered, [this] { miUpdateFirmwareClick(m_ui->miAutomaticUpdate); });
     // The identification changes what the status bar shows.
     on(m_session, &TMuxSession::identified, [this] { UpdateMainWindow(); });
 }
@@ -124,8 +128,8 @@ void TMainForm::markUnavailable()
 {
     TMainFormUi &u = *m_ui;
     const QList<QObject *> entries = {
-        u.miLoad, u.miSave, u.miSaveAs, u.miUpdateFirmware, u.miAutomaticUpdate, u.miResetFactorySettings,
-        u.miShowNavDB, u.miNetworkSetup, u.miSearch3E, u.miAssignIP, u.miWiFiSetup, u.miWiFiInit,
+        u.miLoad, u.miSave, u.miSaveAs, u.miResetFactorySettings, u.miShowNavDB, u.miNetworkSetup, u.miSearch3E,
+        u.miAssignIP, u.miWiFiSetup, u.miWiFiInit,
         u.tabRouting->grid, u.tabRouting->btnRouteCapture, u.tabRouting->btnRouteAdd, u.tabRouting->btnRouteDel,
         u.tabRouting->btnRouteClear, u.tabRouting->btnRouteStore, u.tabModbus->grid, u.tabModbus->btnModbusAdd,
         u.tabModbus->btnModbusDel, u.tabModbus->btnModbusClear, u.tabModbus->btnModbusStore, u.tabAISMob->grid,

@@ -15,9 +15,12 @@
 
 class TAboutBox;
 class TComm;
+class TFirmwareUpdate;
 class TLogControl;
 class TMuxSession;
+class TProgress;
 class TStats;
+class TUpdateWindowView;
 class TUserDialogs;
 class TViewerPanel;
 struct TMainFormUi;
@@ -38,6 +41,8 @@ public:
     TViewerPanel &viewer() { return *m_viewer; }
     TStats &stats() { return *m_stats; }
     TAboutBox &aboutBox() { return *m_about; }
+    TFirmwareUpdate &firmwareUpdate() { return *m_update; }
+    TProgress &progress() { return *m_progress; }
 
     // Chooses a connection by its caption in the port box; false when there
     // is no such choice.
@@ -52,6 +57,10 @@ public:
     void btnClrHistoryClick();
     void miAboutClick();
     void miStatsClick(bool checked);
+    // Both update menu items and the incompatible-firmware offer; the sender
+    // tells which image: this window or miAutomaticUpdate the embedded one,
+    // miUpdateFirmware a file from the open dialog.
+    void miUpdateFirmwareClick(QObject *sender);
     void UpdateMainWindow();
     void SetControlsEnabled(bool enable);
     void SaveSettings(bool remove);
@@ -93,6 +102,7 @@ private:
     void loadSettings();
     void setConnectPicture(bool connected);
     void ApplyConfig();
+    void createFirmwareUpdate();
 
     // Connects a signal to a handler that runs guarded.
     template <typename Sender, typename Signal, typename Handler>
@@ -107,6 +117,9 @@ private:
     TLogControl *m_logControl = nullptr;
     TStats *m_stats = nullptr;
     TAboutBox *m_about = nullptr;
+    TProgress *m_progress = nullptr;
+    std::unique_ptr<TUpdateWindowView> m_updateView;
+    TFirmwareUpdate *m_update = nullptr;
     // Entry points whose function comes with a later version: visibly
     // disabled whatever the connection state.
     QList<QPointer<QObject>> m_unavailable;

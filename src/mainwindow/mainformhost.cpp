@@ -73,20 +73,4 @@ void TMainForm::logWritten(int32_t lines)
     m_logControl->lineWritten(lines);
 }
 
-void TMainForm::startAutomaticUpdate()
-{
-    m_dialogs.information(QStringLiteral("The automatic firmware update is not available in this version."));
-}
-
-void TMainForm::bootloaderAnnounced(uint8_t, bool)
-{
-    m_ui->miSep2->setVisible(true);
-    m_ui->miUpdateFirmware->setVisible(true);
-}
-
-void TMainForm::bootloaderTimedOut()
-{
-    m_ui->gbHost->setEnabled(true);
-    m_ui->btnReadConfig->setEnabled(true);
-    SetControlsEnabled(true);
-}
+// The firmware update's hooks are in mainformfirmware.cpp.

@@ -241,6 +241,9 @@ void TMuxSession::dispatch(const TSentence &s)
     case dsProgramming:
         if (s.Kind == rkVER) {
             DispatchState = dsIdle;
+            // The message box lets timers run; the time-out must not report a
+            // failure while the user reads of the success.
+            m_timeOutTimer.stop();
             m_host.message(QStringLiteral("The firmware update was successful"));
             m_config.ClearRoutes();
             m_config.ClearModbus();
@@ -351,6 +354,12 @@ void TMuxSession::SendSentence(const QByteArray &text)
 {
     if (text.isEmpty())
         return;
+    // While the bootloader is being programmed the link carries its frames;
+    // a keep-alive or any other sentence would land in the middle of them.
+    if (m_link.frameMode()) {
+        qCDebug(lcSession) << "not sent while the bootloader is programmed:" << text;
+        return;
+    }
     QByteArray sentence = text;
     if (!sentence.startsWith('$') && !sentence.startsWith('!') && !sentence.startsWith('\\'))
         sentence.prepend('$');

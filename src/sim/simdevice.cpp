@@ -362,7 +362,8 @@ void TSimDevice::startNewFirmware()
         m_updated = true;
         m_firmwareVersion = m_settings.updatedFirmwareVersion;
         setMode(Firmware);
-        answer(versionReply());
+        if (!m_faults.silentNewFirmware)
+            answer(versionReply());
         resumeSources();
     });
     m_restartTimer.start(m_settings.restartDelayMs);

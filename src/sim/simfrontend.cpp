@@ -12,6 +12,9 @@ TSimFrontEnd::TSimFrontEnd(TSimDevice *device, QObject *parent) : QObject(parent
     device->setRoomProbe([this] { return room(); });
     m_pacer.setTimerType(Qt::PreciseTimer);
     connect(&m_pacer, &QTimer::timeout, this, &TSimFrontEnd::pace);
+    m_inTimer.setSingleShot(true);
+    m_inTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_inTimer, &QTimer::timeout, this, &TSimFrontEnd::deliverDue);
 }
 
 TSimFrontEnd::~TSimFrontEnd()
@@ -46,10 +49,36 @@ qint64 TSimFrontEnd::room() const
     return qMax<qint64>(0, limit - held);
 }
 
+void TSimFrontEnd::setInputBaud(int bitsPerSecond)
+{
+    m_inBaud = qMax(0, bitsPerSecond);
+}
+
 void TSimFrontEnd::deliver(const QByteArray &bytes)
 {
-    if (m_device)
-        m_device->receive(bytes);
+    if (m_inBaud == 0 && m_inQueue.isEmpty()) {
+        if (m_device)
+            m_device->receive(bytes);
+        return;
+    }
+    if (!m_inClock.isValid())
+        m_inClock.start();
+    const qint64 wireNs = m_inBaud > 0 ? bytes.size() * 10 * 1000000000LL / m_inBaud : 0;
+    m_inFreeNs = qMax(m_inFreeNs, m_inClock.nsecsElapsed()) + wireNs;
+    m_inQueue.append({m_inFreeNs, bytes});
+    deliverDue();
+}
+
+void TSimFrontEnd::deliverDue()
+{
+    const qint64 now = m_inClock.nsecsElapsed();
+    while (!m_inQueue.isEmpty() && m_inQueue.constFirst().dueNs <= now) {
+        const QByteArray bytes = m_inQueue.takeFirst().bytes;
+        if (m_device)
+            m_device->receive(bytes);
+    }
+    if (!m_inQueue.isEmpty())
+        m_inTimer.start(int((m_inQueue.constFirst().dueNs - now + 999999) / 1000000));
 }
 
 void TSimFrontEnd::opened()
@@ -63,6 +92,8 @@ void TSimFrontEnd::closed()
     m_queue.clear();
     m_queueStart = 0;
     m_pacer.stop();
+    m_inQueue.clear();
+    m_inTimer.stop();
     if (m_device)
         m_device->connectionClosed();
 }
@@ -89,7 +120,9 @@ void TSimFrontEnd::send(const QByteArray &bytes)
     if (!m_pacer.isActive()) {
         m_clock.start();
         m_lastMs = 0;
-        m_budget = 0;
+        // An idle line starts sending at once; waiting for the first tick
+        // would add its length to every short answer.
+        m_budget = m_baud / 10.0 / 1000.0 * PaceTickMs;
         m_pacer.start(PaceTickMs);
         pace();
     }

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -26,6 +27,10 @@ public:
     // Bits per second of the paced line; 0 writes at once.
     void setBaud(int bitsPerSecond);
     int baud() const { return m_baud; }
+    // Bits per second at which received bytes reach the device; 0 passes
+    // them on at once. A chunk arrives once its last byte would have crossed
+    // the line, which is when a device could act on it.
+    void setInputBaud(int bitsPerSecond);
     // Bytes not yet on their way (paced and transport buffers); -1 when
     // nobody is connected.
     qint64 backlog() const;
@@ -48,6 +53,7 @@ protected:
 private:
     void send(const QByteArray &bytes);
     void pace();
+    void deliverDue();
 
     QPointer<TSimDevice> m_device;
     int m_baud = 0;
@@ -58,4 +64,14 @@ private:
     qint64 m_lastMs = 0;
     double m_budget = 0;
     qint64 m_lost = 0;
+
+    struct InChunk {
+        qint64 dueNs;
+        QByteArray bytes;
+    };
+    int m_inBaud = 0;
+    QList<InChunk> m_inQueue;
+    QTimer m_inTimer;
+    QElapsedTimer m_inClock;
+    qint64 m_inFreeNs = 0;
 };

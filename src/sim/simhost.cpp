@@ -46,6 +46,7 @@ quint16 TSimHost::listenTcp(quint16 port, const QHostAddress &address)
         if (!m_tcp) {
             m_tcp = new TSimTcpServer(m_device);
             m_tcp->setBaud(m_baud);
+            m_tcp->setInputBaud(m_inputBaud);
         }
         result = m_tcp->listen(port, address);
     });
@@ -60,6 +61,7 @@ bool TSimHost::startUdp(const QHostAddress &deviceAddress, quint16 devicePort, c
         if (!m_udp) {
             m_udp = new TSimUdpLink(m_device);
             m_udp->setBaud(m_baud);
+            m_udp->setInputBaud(m_inputBaud);
         }
         ok = m_udp->start(deviceAddress, devicePort, toolAddress, toolPort);
     });
@@ -73,6 +75,7 @@ QString TSimHost::openPty()
         if (!m_pty) {
             m_pty = new TSimPty(m_device);
             m_pty->setBaud(m_baud);
+            m_pty->setInputBaud(m_inputBaud);
         }
         path = m_pty->open();
     });
@@ -98,6 +101,18 @@ void TSimHost::setBaud(int bitsPerSecond)
                                 static_cast<TSimFrontEnd *>(m_pty)}) {
             if (f)
                 f->setBaud(bitsPerSecond);
+        }
+    });
+}
+
+void TSimHost::setInputBaud(int bitsPerSecond)
+{
+    call([&] {
+        m_inputBaud = bitsPerSecond;
+        for (TSimFrontEnd *f : {static_cast<TSimFrontEnd *>(m_tcp), static_cast<TSimFrontEnd *>(m_udp),
+                                static_cast<TSimFrontEnd *>(m_pty)}) {
+            if (f)
+                f->setInputBaud(bitsPerSecond);
         }
     });
 }

@@ -56,6 +56,8 @@ public:
     quint16 startNetModule(quint16 port = 0, const QHostAddress &address = QHostAddress::LocalHost);
     // Paces the output of every front end like a serial line; 0 = unpaced.
     void setBaud(int bitsPerSecond);
+    // Paces what the device receives as well (see TSimFrontEnd); 0 = at once.
+    void setInputBaud(int bitsPerSecond);
 
     // Runs f(device) on the device's thread and returns its result.
     template <typename F>
@@ -103,4 +105,5 @@ private:
     TSimPty *m_pty = nullptr;
     TSimNetModule *m_netModule = nullptr;
     int m_baud = 0;
+    int m_inputBaud = 0;
 };

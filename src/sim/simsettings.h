@@ -68,4 +68,5 @@ struct TSimFaults {
     QByteArray bootErrorResponse = QByteArray(1, char(0xE0));
     bool crcMismatch = false;     // report a CRC that is not the programmed pages' one
     int timeoutAtPage = -1;       // never answer the programming of this page
+    bool silentNewFirmware = false; // the new firmware starts but never says its version
 };

@@ -34,3 +34,7 @@ public:
 // The filters of the main window's shared file dialogs.
 QStringList MainSaveFilters();
 inline constexpr int LogFileFilter = 1;
+// The filters of the main window's shared open dialog.
+QStringList MainOpenFilters();
+inline constexpr int ConfigurationFileFilter = 0;
+inline constexpr int FirmwareFileFilter = 1;

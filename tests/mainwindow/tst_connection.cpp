@@ -6,6 +6,7 @@
 #include "mainwindow/simfixture.h"
 #include "mainwindow/viewerpanel.h"
 #include "nmea/identity.h"
+#include "nmea/sentence.h"
 
 #include <QAction>
 #include <QLabel>
@@ -140,7 +141,10 @@ void TestConnection::incompatibleFirmware_data()
     QTest::addColumn<bool>("yes");
     QTest::addColumn<QStringList>("after");
     QTest::newRow("no") << false << QStringList{};
-    QTest::newRow("yes") << true << QStringList{"The automatic firmware update is not available in this version."};
+    // Yes starts the update with the embedded image; a device that does not
+    // restart into its bootloader ends it (the update's own tests go on from
+    // there).
+    QTest::newRow("yes") << true << QStringList{"Bootloader: Initialisation failed"};
 }
 
 void TestConnection::incompatibleFirmware()
@@ -150,9 +154,11 @@ void TestConnection::incompatibleFirmware()
     TSimHost sim;
     TSimFaults faults;
     faults.oldFirmware = true;
+    faults.noBootloader = yes;
     sim.setFaults(faults);
     TFormFixture f;
     f.create();
+    f.session().setTimeOutInterval(300);
     f.dialogs.answers = {yes};
     QVERIFY(connectTcp(f, sim));
     QTRY_COMPARE(f.dialogs.shown.size(), 1 + after.size());
@@ -163,7 +169,10 @@ void TestConnection::incompatibleFirmware()
     QCOMPARE(f.session().DispatchState, uint8_t(dsIdle));
     QCOMPARE(f.ui().StatusPanels[1]->text(), QStringLiteral("Version: ") + QLatin1String(SimOldFirmwareVersion));
     QTest::qWait(50);
-    QCOMPARE(sim.receivedSentences(), ConnectWire.first(2));
+    Sentences wire = ConnectWire.first(2);
+    if (yes)
+        wire << FrameSentence("$PKLVRESET").chopped(2);
+    QCOMPARE(sim.receivedSentences(), wire);
     QVERIFY(!f.form->ControlsEnabled());
     QVERIFY(f.session().isOpen());
     const QPalette p = f.ui().NmeaViewer->palette();

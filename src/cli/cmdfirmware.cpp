@@ -1,0 +1,193 @@
+// tvlctl firmware update [FILE] | firmware info FILE
+
+#include "cli/cliargs.h"
+#include "cli/clicommands.h"
+#include "cli/cliio.h"
+#include "cli/clilog.h"
+#include "cli/clisession.h"
+#include "firmware/image.h"
+#include "session/firmwareupdate.h"
+
+#include <QFile>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int BarWidth = 30;
+
+// The update on a terminal: messages as error lines, questions answered by
+// --yes alone, progress as one redrawn line on standard error.
+class TCliUpdateView : public TUpdateView
+{
+public:
+    TCliUpdateView(TCliIo &io, bool yes) : m_io(io), m_yes(yes) {}
+    ~TCliUpdateView() override { endLine(); }
+
+    int messageCount() const { return m_messages; }
+
+    void message(const QString &text) override
+    {
+        endLine();
+        ++m_messages;
+        m_io.error(text);
+    }
+    bool question(const QString &text) override
+    {
+        if (m_yes) {
+            qCInfo(lcCli) << "answered Yes (--yes):" << OneLine(text);
+            return true;
+        }
+        ++m_messages;
+        m_io.error(text + QStringLiteral(" Not confirmed: --yes proceeds."));
+        return false;
+    }
+    QString chooseFirmwareFile() override { return {}; }
+    void setBusy(bool) override {}
+    void showProgress(const QString &, const QString &task) override { draw(task, 0, -1); }
+    void progress(const QString &task, int maximum, int position) override { draw(task, maximum, position); }
+    void hideProgress() override { endLine(); }
+
+private:
+    void draw(const QString &task, int maximum, int position)
+    {
+        if (!m_io.progressTerminal)
+            return;
+        QString line = task;
+        if (position >= 0 && task == QLatin1String("Programming...")) {
+            const int pages = maximum + 1;
+            const int filled = pages > 0 ? (position + 1) * BarWidth / pages : 0;
+            line += QStringLiteral(" [%1%2] %3/%4")
+                        .arg(QString(filled, QLatin1Char('#')), QString(BarWidth - filled, QLatin1Char(' ')))
+                        .arg(position + 1)
+                        .arg(pages);
+        }
+        m_io.errorRaw(QStringLiteral("\r%1").arg(line, -m_width).toLocal8Bit());
+        m_width = qMax(m_width, int(line.size()));
+    }
+    void endLine()
+    {
+        if (m_width > 0)
+            m_io.errorRaw("\n");
+        m_width = 0;
+    }
+
+    TCliIo &m_io;
+    bool m_yes;
+    int m_width = 0; // what the progress line holds, 0 when none is drawn
+    int m_messages = 0;
+};
+
+// The bootloader hooks point at an update that lives shorter than the host.
+struct TBootloaderHooks {
+    TCliHost &host;
+    TBootloaderHooks(TCliHost &h, TFirmwareUpdate &update) : host(h)
+    {
+        host.onBootloader = [&update](uint8_t type, bool waiting) { update.bootloaderAnnounced(type, waiting); };
+        host.onBootloaderTimeOut = [&update] { update.bootloaderTimedOut(); };
+    }
+    ~TBootloaderHooks()
+    {
+        host.onBootloader = {};
+        host.onBootloaderTimeOut = {};
+    }
+};
+
+QString hex(uint32_t value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+void firmwareInfo(const TCliRequest &r, TCliIo &io)
+{
+    // The loader's verdict and messages; a corrupt file is still described.
+    QString verdict;
+    try {
+        TFirmwareImage probe;
+        probe.LoadFile(r.file);
+    } catch (const EInOutError &e) {
+        verdict = e.message();
+    }
+    QFile file(r.file);
+    if (!verdict.isEmpty() && verdict != QLatin1String("Firmware file is corrupt"))
+        throw ECliFailure(verdict);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ECliFailure(file.errorString());
+    const QByteArray data = file.read(FirmwareHeaderSize + FirmwareBufferSize);
+    const TFirmwareHeader h = TFirmwareHeader::fromBytes(data.constData());
+    const qsizetype size = data.size() - FirmwareHeaderSize;
+    std::vector<uint8_t> buffer(FirmwareBufferSize, 0xFF);
+    std::memcpy(buffer.data(), data.constData() + FirmwareHeaderSize, size_t(size));
+    const uint32_t computed = ImageChecksum(buffer.data());
+
+    QByteArray text;
+    auto line = [&](const char *key, const QString &value) { text += key + (": " + value).toUtf8() + '\n'; };
+    line("version", QStringLiteral("%1.%2.%3").arg(h.versionMajor).arg(h.versionMinor).arg(h.versionBuild));
+    line("type", h.muxType == 0 ? QStringLiteral("0 (every multiplexer type)") : QString::number(h.muxType));
+    line("size", QString::number(size));
+    line("pages", QString::number((size + FirmwarePageSize - 1) / FirmwarePageSize));
+    line("checksum", computed == h.imageChecksum
+                         ? QStringLiteral("ok (%1)").arg(hex(computed, 6))
+                         : QStringLiteral("mismatch (stored %1, computed %2)").arg(hex(h.imageChecksum, 6),
+                                                                                  hex(computed, 6)));
+    line("crc", hex(h.fileCrc, 8));
+    io.out().write(text);
+    io.flush();
+    if (!verdict.isEmpty())
+        throw ECliFailure(verdict);
+}
+
+void firmwareUpdate(const TCliRequest &r, TCliIo &io)
+{
+    // A file that the update would refuse fails before the device is touched.
+    if (!r.file.isEmpty()) {
+        try {
+            TFirmwareImage probe;
+            probe.LoadFile(r.file);
+        } catch (const EInOutError &e) {
+            throw ECliFailure(e.message());
+        }
+    }
+
+    TCliSession cli(io);
+    TCliUpdateView view(io, r.yes);
+    TFirmwareUpdate update(cli.session(), view);
+    update.setResponseTimeout(r.bootResponseMs);
+    const TBootloaderHooks hooks(cli.host(), update);
+    bool ended = false;
+    bool succeeded = false;
+    QObject::connect(&update, &TFirmwareUpdate::finished, &cli, [&](bool success) {
+        ended = true;
+        succeeded = success;
+        cli.wake();
+    });
+
+    cli.open(*r.connection);
+    cli.waitIdentified();
+    // As in the window, the update starts on a device that has been read
+    // (or found too old to read).
+    cli.waitIdle();
+    cli.session().setTimeOutInterval(r.updateTimeOutMs);
+    // Every way the update ends has been told by the time it ends; only one
+    // that says nothing needs a line of its own.
+    const int before = cli.host().messageCount() + view.messageCount();
+    auto said = [&] { return cli.host().messageCount() + view.messageCount() > before; };
+    const auto source = r.file.isEmpty() ? TFirmwareUpdate::EmbeddedImage : TFirmwareUpdate::ChosenFile;
+    if (!update.start(source, r.file))
+        throw ECliFailure(said() ? io.lastError() : QStringLiteral("The firmware update did not start"), said());
+    cli.waitUntil([&] { return ended; });
+    if (!succeeded)
+        throw ECliFailure(said() ? io.lastError() : QStringLiteral("The firmware update failed"), said());
+    io.out().write(QStringLiteral("firmware: %1\n").arg(cli.session().VersionText).toUtf8());
+    cli.close();
+}
+
+} // namespace
+
+void RunFirmware(const TCliRequest &r, TCliIo &io)
+{
+    if (r.firmwareAction == TCliRequest::Info)
+        firmwareInfo(r, io);
+    else
+        firmwareUpdate(r, io);
+}
