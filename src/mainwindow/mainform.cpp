@@ -69,6 +69,7 @@ void TMainForm::FormCreate(const QList<TSerialPortEntry> &serialPorts)
     m_stats = new TStats(this);
     m_about = new TAboutBox(m_dialogs, this);
     createFirmwareUpdate();
+    createConfigControls();
 
     markUnavailable();
     m_ui->PageControl->setCurrentIndex(0);
@@ -128,8 +129,7 @@ void TMainForm::markUnavailable()
 {
     TMainFormUi &u = *m_ui;
     const QList<QObject *> entries = {
-        u.miLoad, u.miSave, u.miSaveAs, u.miResetFactorySettings, u.miShowNavDB, u.miNetworkSetup, u.miSearch3E,
-        u.miAssignIP, u.miWiFiSetup, u.miWiFiInit,
+        u.miShowNavDB, u.miNetworkSetup, u.miSearch3E, u.miAssignIP, u.miWiFiSetup, u.miWiFiInit,
         u.tabRouting->grid, u.tabRouting->btnRouteCapture, u.tabRouting->btnRouteAdd, u.tabRouting->btnRouteDel,
         u.tabRouting->btnRouteClear, u.tabRouting->btnRouteStore, u.tabModbus->grid, u.tabModbus->btnModbusAdd,
         u.tabModbus->btnModbusDel, u.tabModbus->btnModbusClear, u.tabModbus->btnModbusStore, u.tabAISMob->grid,

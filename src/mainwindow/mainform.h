@@ -15,6 +15,7 @@
 
 class TAboutBox;
 class TComm;
+class TConfigControls;
 class TFirmwareUpdate;
 class TLogControl;
 class TMuxSession;
@@ -43,6 +44,9 @@ public:
     TAboutBox &aboutBox() { return *m_about; }
     TFirmwareUpdate &firmwareUpdate() { return *m_update; }
     TProgress &progress() { return *m_progress; }
+    // The configuration pages' controllers, the File menu's configuration
+    // commands and the factory reset.
+    TConfigControls &configControls() { return *m_configControls; }
 
     // Chooses a connection by its caption in the port box; false when there
     // is no such choice.
@@ -87,6 +91,7 @@ public:
     void startAutomaticUpdate() override;
     void bootloaderAnnounced(uint8_t muxType, bool updateWaiting) override;
     void bootloaderTimedOut() override;
+    void n2kSettingsChanged() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -103,6 +108,7 @@ private:
     void setConnectPicture(bool connected);
     void ApplyConfig();
     void createFirmwareUpdate();
+    void createConfigControls();
 
     // Connects a signal to a handler that runs guarded.
     template <typename Sender, typename Signal, typename Handler>
@@ -120,6 +126,7 @@ private:
     TProgress *m_progress = nullptr;
     std::unique_ptr<TUpdateWindowView> m_updateView;
     TFirmwareUpdate *m_update = nullptr;
+    TConfigControls *m_configControls = nullptr;
     // Entry points whose function comes with a later version: visibly
     // disabled whatever the connection state.
     QList<QPointer<QObject>> m_unavailable;

@@ -138,6 +138,7 @@ void TMainForm::UpdateMainWindow()
         u.StatusPanels[1]->setText(QStringLiteral("Version: ") + s.VersionText);
         u.StatusPanels[2]->setText(QStringLiteral("Serial: ") + s.DeviceSerial);
         u.cbViewFilter->setEnabled(true);
+        setAcceptDrops(true);
         if (s.DispatchState == dsIdle)
             ApplyConfig();
         else if (s.DispatchState == dsCapture)
@@ -167,12 +168,6 @@ void TMainForm::UpdateMainWindow()
     }
     m_logControl->syncMenu();
     keepUnavailableDisabled();
-}
-
-void TMainForm::ApplyConfig()
-{
-    // The configuration pages show the model from here once their control
-    // logic exists; until then they stay as the last read left them.
 }
 
 void TMainForm::applyCapabilities()
