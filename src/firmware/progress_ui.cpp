@@ -34,11 +34,13 @@ void TProgress::start(const QString &caption, const QString &task, int maximum)
     lblTask->setText(task);
     Bar->setRange(0, maximum);
     Bar->setValue(0);
-    if (QWidget *owner = parentWidget()) {
-        const QRect frame = owner->frameGeometry();
-        move(frame.center() - rect().center());
-    }
     show();
+    // Centred once shown, when the frame around it is known.
+    if (QWidget *owner = parentWidget()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(owner->frameGeometry().center());
+        move(frame.topLeft());
+    }
     raise();
     activateWindow();
     QCoreApplication::processEvents();
