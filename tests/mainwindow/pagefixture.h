@@ -35,6 +35,12 @@ inline void typeAndEnter(QLineEdit *edit, const QString &text)
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
+// A sentence as the device receives it, with its checksum.
+inline QByteArray wire(const QByteArray &text)
+{
+    return FrameSentence(text).trimmed();
+}
+
 template <typename T = QWidget>
 T *control(const TFormFixture &f, const QString &name)
 {
@@ -164,6 +170,24 @@ inline bool connectReady(TFormFixture &f, TSimHost &sim)
 inline void clearReceived(TSimHost &sim)
 {
     sim.run([](TSimDevice &d) { d.clearReceived(); });
+}
+
+// Takes what the device has received so far (keep-alives left out) and
+// empties its list: a marker sent now arrives after everything sent before.
+inline Sentences takeReceived(TFormFixture &f, TSimHost &sim)
+{
+    const QByteArray marker = wire("$TVTXT,marker");
+    f.session().SendSentence(marker);
+    Sentences got;
+    const bool arrived = QTest::qWaitFor([&] {
+        got = receivedWithoutKeepAlives(sim);
+        return got.contains(marker);
+    });
+    if (!arrived)
+        return {"the marker did not arrive"};
+    clearReceived(sim);
+    got.removeAll(marker);
+    return got;
 }
 
 // A configuration unlike the factory's in every control, for a device of

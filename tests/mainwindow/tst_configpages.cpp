@@ -107,6 +107,7 @@ private Q_SLOTS:
     void readAndEditEveryControl();
     void fillingSendsNothing();
     void indexOutsideItsListIsNotSent();
+    void emptyUntilRead();
 
 private:
     QTemporaryDir m_dir;
@@ -188,8 +189,7 @@ void TestConfigPages::fillingSendsNothing()
     QVERIFY(!control(f, QStringLiteral("cbBaudIn1"))->isEnabled());
     QCOMPARE(control<QLineEdit>(f, QStringLiteral("edtSAIn3"))->text(), QStringLiteral("n/a"));
     QVERIFY(!control(f, QStringLiteral("lblModbus"))->isHidden());
-    QTest::qWait(50);
-    QCOMPARE(receivedWithoutKeepAlives(sim), ReadWire);
+    QCOMPARE(takeReceived(f, sim), ReadWire);
     QVERIFY(f.dialogs.shown.isEmpty());
 }
 
@@ -206,6 +206,33 @@ void TestConfigPages::indexOutsideItsListIsNotSent()
     chooseItem(control<QComboBox>(f, QStringLiteral("cbPrioIn1")), 3);
     QCOMPARE(receivedWithoutKeepAlives(sim), Sentences{"$PKLVPR,C,3,9,0,0,0*7A"});
     QVERIFY(f.dialogs.shown.isEmpty());
+}
+
+void TestConfigPages::emptyUntilRead()
+{
+    // Old firmware is identified but not read: the controls stay off and
+    // show nothing rather than values no device reported.
+    TSimHost sim(simModel(TSimModel::UsbN2K));
+    TSimFaults faults;
+    faults.oldFirmware = true;
+    sim.setFaults(faults);
+    TFormFixture f;
+    f.create();
+    QVERIFY(connectTcp(f, sim));
+    QTRY_COMPARE(f.dialogs.shown.size(), 1);
+    QCOMPARE(f.session().DispatchState, uint8_t(dsIdle));
+    f.form->UpdateMainWindow();
+    f.form->n2kSettingsChanged();
+    QStringList shown;
+    for (const auto &[name, value] : expectedControls(f.form->config())) {
+        QObject *o = f.form->findChild<QObject *>(name);
+        auto *box = qobject_cast<QComboBox *>(o);
+        auto *check = qobject_cast<QCheckBox *>(o);
+        auto *edit = qobject_cast<QLineEdit *>(o);
+        if ((box && box->currentIndex() != -1) || (check && check->isChecked()) || (edit && !edit->text().isEmpty()))
+            shown << name;
+    }
+    QCOMPARE(shown, QStringList());
 }
 
 QTEST_MAIN(TestConfigPages)
