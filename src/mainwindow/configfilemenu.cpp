@@ -123,8 +123,7 @@ void TConfigFileMenu::miSaveClick()
 void TConfigFileMenu::miSaveAsClick()
 {
     TRefreshOnExit refresh(m_form);
-    // The dialog keeps the filter it last showed.
-    const QString name = m_dialogs.saveFileName(MainSaveFilters(), -1);
+    const QString name = m_dialogs.saveFileNameAs(MainSaveFilters(), -1, m_fileName);
     if (name.isEmpty())
         return;
     setFileName(name);

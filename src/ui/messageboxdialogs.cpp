@@ -40,7 +40,7 @@ bool TMessageBoxDialogs::question(const QString &text)
     return box.exec() == QMessageBox::Yes;
 }
 
-QString TMessageBoxDialogs::fileName(bool save, const QStringList &filters, int filterIndex)
+QString TMessageBoxDialogs::fileName(bool save, const QStringList &filters, int filterIndex, const QString &preset)
 {
     QFileDialog dialog(m_parent);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -48,10 +48,16 @@ QString TMessageBoxDialogs::fileName(bool save, const QStringList &filters, int 
     dialog.setNameFilters(filters);
     if (filterIndex >= 0 && filterIndex < filters.size())
         dialog.selectNameFilter(filters.at(filterIndex));
+    else if (save && filters.contains(m_lastSaveFilter))
+        dialog.selectNameFilter(m_lastSaveFilter);
     if (!m_lastDirectory.isEmpty())
         dialog.setDirectory(m_lastDirectory);
+    if (!preset.isEmpty())
+        dialog.selectFile(preset);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    if (save)
+        m_lastSaveFilter = dialog.selectedNameFilter();
     const QString chosen = dialog.selectedFiles().constFirst();
     m_lastDirectory = QFileInfo(chosen).absolutePath();
     return chosen;
@@ -65,6 +71,11 @@ QString TMessageBoxDialogs::openFileName(const QStringList &filters, int filterI
 QString TMessageBoxDialogs::saveFileName(const QStringList &filters, int filterIndex)
 {
     return fileName(true, filters, filterIndex);
+}
+
+QString TMessageBoxDialogs::saveFileNameAs(const QStringList &filters, int filterIndex, const QString &fileName)
+{
+    return this->fileName(true, filters, filterIndex, fileName);
 }
 
 int TMessageBoxDialogs::exec(QDialog &dialog)

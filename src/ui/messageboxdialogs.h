@@ -17,15 +17,17 @@ public:
     bool question(const QString &text) override;
     QString openFileName(const QStringList &filters, int filterIndex) override;
     QString saveFileName(const QStringList &filters, int filterIndex) override;
+    QString saveFileNameAs(const QStringList &filters, int filterIndex, const QString &fileName) override;
     int exec(QDialog &dialog) override;
 
     // Texts of the protocol break lines with CR alone; a message box wants LF.
     static QString displayText(const QString &text);
 
 private:
-    QString fileName(bool save, const QStringList &filters, int filterIndex);
+    QString fileName(bool save, const QStringList &filters, int filterIndex, const QString &preset = {});
 
     QPointer<QWidget> m_parent;
     // The shared dialogs remember where the user was.
     QString m_lastDirectory;
+    QString m_lastSaveFilter;
 };

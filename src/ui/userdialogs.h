@@ -26,6 +26,13 @@ public:
     // An empty result means the user cancelled.
     virtual QString openFileName(const QStringList &filters, int filterIndex) = 0;
     virtual QString saveFileName(const QStringList &filters, int filterIndex) = 0;
+    // The save dialog with a file name filled in; filterIndex -1 leaves the
+    // filter the dialog showed last.
+    virtual QString saveFileNameAs(const QStringList &filters, int filterIndex, const QString &fileName)
+    {
+        (void)fileName;
+        return saveFileName(filters, filterIndex);
+    }
 
     // Runs a modal window of our own and returns its result.
     virtual int exec(QDialog &dialog) = 0;

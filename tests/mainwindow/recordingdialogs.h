@@ -37,6 +37,11 @@ public:
     {
         return openFileName(filters, filterIndex);
     }
+    QString saveFileNameAs(const QStringList &filters, int filterIndex, const QString &fileName) override
+    {
+        lastPreset = fileName;
+        return openFileName(filters, filterIndex);
+    }
     int exec(QDialog &dialog) override
     {
         ++modalRuns;
@@ -60,6 +65,7 @@ public:
     QStringList fileNames;
     QStringList lastFilters;
     int lastFilterIndex = -1;
+    QString lastPreset;
     std::function<int(QDialog &)> onExec;
     int modalRuns = 0;
 
