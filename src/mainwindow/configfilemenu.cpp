@@ -64,7 +64,8 @@ TConfigFileMenu::TConfigFileMenu(TMainForm &form, TMuxConfig &config, TMuxSessio
         {u.miSaveAs, &TConfigFileMenu::miSaveAsClick},
     };
     for (const auto &[action, handler] : items)
-        connect(action, &QAction::triggered, this, [this, h = handler] { runGuarded(m_dialogs, [this, h] { (this->*h)(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, h = handler] { runGuarded(m_dialogs, [this, h] { (this->*h)(); }); });
     form.installEventFilter(this);
 }
 

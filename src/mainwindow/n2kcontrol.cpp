@@ -54,7 +54,8 @@ void TN2KControl::apply()
 void TN2KControl::cbDevFuncInChange()
 {
     TMuxConfig &c = config();
-    int32_t *const fields[] = {&c.DevFuncHost, &c.DevFuncIn1, &c.DevFuncIn2, &c.DevFuncIn3, &c.DevFuncIn4, &c.DevFuncConv};
+    int32_t *const fields[] = {&c.DevFuncHost, &c.DevFuncIn1, &c.DevFuncIn2,
+                               &c.DevFuncIn3, &c.DevFuncIn4, &c.DevFuncConv};
     for (int i = 0; i < TN2KPage::DeviceRows; ++i)
         *fields[i] = chosenIndex(m_page.cbDevFunc[i], *fields[i]);
     sendAndWait(CmdDeviceFunctions(c), rkNF);

@@ -242,7 +242,8 @@ void TestConfigEdits::talkerIdsRefused()
     QCOMPARE(receivedWithoutKeepAlives(sim), Sentences{wire("$PKLVID,C," + sent.join(QLatin1Char(',')).toLatin1())});
     for (QLineEdit *field : fields)
         QCOMPARE(fieldColour(field), normalBase(field));
-    QCOMPARE(sim.run([](TSimDevice &d) { return QString(d.config().TalkID2) + d.config().TalkID3; }), sent[1] + sent[2]);
+    QCOMPARE(sim.run([](TSimDevice &d) { return QString(d.config().TalkID2) + d.config().TalkID3; }),
+             sent[1] + sent[2]);
 }
 
 void TestConfigEdits::talkerIdKeysAndLeaving()

@@ -155,8 +155,10 @@ void TestConfigPages::readAndEditEveryControl()
         const Sentences sent = receivedWithoutKeepAlives(sim);
         QVERIFY2(sent.size() == 1 && sent.first().startsWith(change.address + ",C,"),
                  qPrintable(change.control + QStringLiteral(" sent ") + QString::fromLatin1(sent.join(' '))));
-        QVERIFY2(!watch || kind == change.kind, qPrintable(change.control + QStringLiteral(" waited for %1").arg(kind)));
-        QVERIFY2(f.dialogs.shown.isEmpty(), qPrintable(change.control + QLatin1Char(' ') + f.dialogs.texts().join('|')));
+        QVERIFY2(!watch || kind == change.kind,
+                 qPrintable(change.control + QStringLiteral(" waited for %1").arg(kind)));
+        QVERIFY2(f.dialogs.shown.isEmpty(),
+                 qPrintable(change.control + QLatin1Char(' ') + f.dialogs.texts().join('|')));
         const ControlValues after = deviceControls(sim);
         QVERIFY2(after != before, name);
         const QStringList diff = differences(f, after);
@@ -168,6 +170,8 @@ void TestConfigPages::readAndEditEveryControl()
     QVERIFY(pages->isTabVisible(pages->indexOf(control(f, QStringLiteral("tabAISMob")))));
     QVERIFY(control(f, QStringLiteral("cbBaudIn4"))->isHidden());
     QVERIFY(control(f, QStringLiteral("cbModeOut2"))->isHidden());
+    QVERIFY(control(f, QStringLiteral("edtTalkID2"))->isHidden()); // input 2 reads plain text
+    QVERIFY(!control(f, QStringLiteral("cbBaudIn1"))->isEnabled()); // input 1 reads SeaTalk
 }
 
 void TestConfigPages::fillingSendsNothing()

@@ -171,7 +171,8 @@ void TestFileMenu::loadWritesTheWholeFile()
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QCOMPARE(differences(f, deviceControls(sim)), QStringList());
     QCOMPARE(sim.run([](TSimDevice &d) {
-                 return QList<qsizetype>{d.config().Routes.size(), d.config().ModbusTable.size(), d.config().Mobs.size()};
+                 const TMuxConfig &c = d.config();
+                 return QList<qsizetype>{c.Routes.size(), c.ModbusTable.size(), c.Mobs.size()};
              }),
              (QList<qsizetype>{1, 1, 1}));
 }

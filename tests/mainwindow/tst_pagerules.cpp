@@ -72,7 +72,8 @@ void TestPageRules::inputsView_data()
     const QString all = QStringLiteral("baudIn1 input4 talk1 talk2 talk3 talk4 out2 in4out2");
     QTest::newRow("plain, no NMEA 2000") << 0u << nmea << 0xA001u << all;
     QTest::newRow("plain, NMEA 2000") << 0u << nmea << 0xA011u << all + QStringLiteral(" n2kout2");
-    QTest::newRow("SeaTalk") << 0u << QList<int>{6, 0, 0, 0} << 0xA001u << QString(all).remove(QStringLiteral("baudIn1 "));
+    QTest::newRow("SeaTalk") << 0u << QList<int>{6, 0, 0, 0} << 0xA001u
+                             << QString(all).remove(QStringLiteral("baudIn1 "));
     QTest::newRow("SeaTalk-STNG") << 0u << QList<int>{7, 0, 0, 0} << 0xA011u
                                   << QString(all).remove(QStringLiteral("baudIn1 ")) + QStringLiteral(" n2kout2");
     QTest::newRow("plain text inputs") << 0u << QList<int>{5, 0, 5, 5} << 0xA001u
