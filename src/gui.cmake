@@ -16,8 +16,10 @@ target_link_libraries(tvlconfig3 PRIVATE tvlgui)
 # The benchmarks folder is read after this one; link the window benchmark to
 # the widget library once every target exists.
 function(tvl_link_gui_bench)
-    if(TARGET bench_gui)
-        target_link_libraries(bench_gui PRIVATE tvlgui)
-    endif()
+    foreach(bench bench_gui bench_update)
+        if(TARGET ${bench})
+            target_link_libraries(${bench} PRIVATE tvlgui)
+        endif()
+    endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tvl_link_gui_bench)

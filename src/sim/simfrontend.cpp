@@ -1,6 +1,8 @@
 #include "sim/simfrontend.h"
 #include "sim/simdevice.h"
 
+#include <QThread>
+
 namespace {
 constexpr int PaceTickMs = 5;
 constexpr int MaxBurstMs = 20;
@@ -63,22 +65,37 @@ void TSimFrontEnd::deliver(const QByteArray &bytes)
     }
     if (!m_inClock.isValid())
         m_inClock.start();
-    const qint64 wireNs = m_inBaud > 0 ? bytes.size() * 10 * 1000000000LL / m_inBaud : 0;
-    m_inFreeNs = qMax(m_inFreeNs, m_inClock.nsecsElapsed()) + wireNs;
-    m_inQueue.append({m_inFreeNs, bytes});
+    // A large write trickles in as it would over the line, a tick's worth at
+    // a time; each slice arrives when its last byte has crossed.
+    const qsizetype slice = m_inBaud > 0 ? qMax<qsizetype>(1, m_inBaud / 10 * PaceTickMs / 1000) : bytes.size();
+    m_inFreeNs = qMax(m_inFreeNs, m_inClock.nsecsElapsed());
+    for (qsizetype from = 0; from < bytes.size(); from += slice) {
+        const QByteArray part = bytes.mid(from, slice);
+        if (m_inBaud > 0)
+            m_inFreeNs += part.size() * 10 * 1000000000LL / m_inBaud;
+        m_inQueue.append({m_inFreeNs, part});
+    }
     deliverDue();
 }
 
 void TSimFrontEnd::deliverDue()
 {
-    const qint64 now = m_inClock.nsecsElapsed();
-    while (!m_inQueue.isEmpty() && m_inQueue.constFirst().dueNs <= now) {
+    // A timer is only good to the millisecond; the last fraction is slept,
+    // so that a frame arrives when its last byte would have, not up to a
+    // millisecond later (which a serial update would pay on every page).
+    constexpr qint64 Ms = 1000000;
+    while (!m_inQueue.isEmpty()) {
+        const qint64 wait = m_inQueue.constFirst().dueNs - m_inClock.nsecsElapsed();
+        if (wait >= Ms) {
+            m_inTimer.start(int(wait / Ms));
+            return;
+        }
+        if (wait > 0)
+            QThread::usleep(static_cast<unsigned long>(wait / 1000));
         const QByteArray bytes = m_inQueue.takeFirst().bytes;
         if (m_device)
             m_device->receive(bytes);
     }
-    if (!m_inQueue.isEmpty())
-        m_inTimer.start(int((m_inQueue.constFirst().dueNs - now + 999999) / 1000000));
 }
 
 void TSimFrontEnd::opened()
