@@ -135,8 +135,20 @@ void TMuxSession::readQueue()
         ProcessSentence(line);
         ++handled;
     }
-    if (handled)
+    if (handled) {
+        flushLog();
         m_host.refreshViewer();
+    }
+}
+
+void TMuxSession::flushLog()
+{
+    try {
+        m_log.flush();
+    } catch (const EError &e) {
+        m_host.updateWindow();
+        reportError(e.message());
+    }
 }
 
 void TMuxSession::reportError(const QString &text)
@@ -366,6 +378,7 @@ void TMuxSession::SendSentence(const QByteArray &text)
     if (m_log.isOpen()) {
         try {
             m_log.write(sentence, TTrafficLog::Sent, LinkTag(m_link.LinkKind));
+            m_log.flush();
             m_host.logWritten(m_log.lineCount());
         } catch (const EError &e) {
             m_host.updateWindow();

@@ -115,6 +115,7 @@ private:
     void handleConfigReply(const TSentence &s);
     void timeOutTimerFired();
     void reportError(const QString &text);
+    void flushLog();
 
     TComm &m_link;
     TMuxConfig &m_config;

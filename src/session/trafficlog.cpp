@@ -5,7 +5,7 @@ void TTrafficLog::open(const QString &fileName, bool diagnostic)
 {
     close();
     m_file.setFileName(fileName);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EInOutError(QStringLiteral("Error Creating \"%1\"").arg(fileName));
     m_fileName = fileName;
     m_diagnostic = diagnostic;
@@ -32,11 +32,22 @@ void TTrafficLog::write(const QByteArray &text, Direction direction, const char 
     ++m_lineCount;
     QByteArray line = m_diagnostic ? diagnosticLine(QTime::currentTime(), linkTag, direction, text) : text;
     line += "\r\n";
-    if (m_file.write(line) != line.size()) {
-        const QString message = m_file.errorString();
-        close();
-        throw EInOutError(message);
-    }
+    if (m_file.write(line) != line.size())
+        fail();
+}
+
+void TTrafficLog::flush()
+{
+    if (m_file.isOpen() && !m_file.flush())
+        fail();
+}
+
+void TTrafficLog::fail()
+{
+    const QString message = m_file.errorString();
+    // Whatever is still buffered cannot be written either.
+    m_file.close();
+    throw EInOutError(message);
 }
 
 const char *LinkTag(int linkKind)

@@ -21,15 +21,21 @@ public:
     const QString &fileName() const { return m_fileName; }
     int32_t lineCount() const { return m_lineCount; }
 
-    // Writes one line with CR LF. On a write error the log closes itself and
-    // EInOutError carries the error's message. linkTag: "Ser", "UDP", "TCP".
+    // Writes one line with CR LF into the file's buffer. On a write error the
+    // log closes itself and EInOutError carries the error's message.
+    // linkTag: "Ser", "UDP", "TCP".
     void write(const QByteArray &text, Direction direction, const char *linkTag);
+    // Hands the buffered lines to the system: once per batch of received
+    // lines, not once per line. Errors as for write().
+    void flush();
 
     // One diagnostic line, without its line end.
     static QByteArray diagnosticLine(const QTime &time, const char *linkTag, Direction direction,
                                      const QByteArray &text);
 
 private:
+    [[noreturn]] void fail();
+
     QFile m_file;
     QString m_fileName;
     bool m_diagnostic = false;

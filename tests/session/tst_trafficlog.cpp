@@ -66,7 +66,9 @@ void TestTrafficLog::writeErrorClosesLog()
         QSKIP("no /dev/full here");
     TTrafficLog log;
     log.open(QStringLiteral("/dev/full"), false);
-    QVERIFY_THROWS_EXCEPTION(EInOutError, log.write("$GPRMC", TTrafficLog::Received, "Ser"));
+    // Lines are buffered; the batch's flush finds the full disk.
+    log.write("$GPRMC", TTrafficLog::Received, "Ser");
+    QVERIFY_THROWS_EXCEPTION(EInOutError, log.flush());
     QVERIFY(!log.isOpen());
     log.write("$GPRMC", TTrafficLog::Received, "Ser"); // closed: nothing happens
 }
