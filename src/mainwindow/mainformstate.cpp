@@ -1,6 +1,7 @@
 // The window's state after connection, dispatch or capability changes:
 // UpdateMainWindow, SetControlsEnabled and the capability word's effects.
 
+#include "common/flagscope.h"
 #include "link/comm.h"
 #include "mainwindow/inputspage.h"
 #include "mainwindow/logcontrol.h"
@@ -26,18 +27,6 @@
 #include <QTabWidget>
 
 namespace {
-
-// Sets a flag for a scope and puts back what it was.
-class FlagScope
-{
-public:
-    FlagScope(bool &flag, bool value) : m_flag(flag), m_old(flag) { m_flag = value; }
-    ~FlagScope() { m_flag = m_old; }
-
-private:
-    bool &m_flag;
-    bool m_old;
-};
 
 void clearControl(QWidget *w)
 {

@@ -1,6 +1,7 @@
 #include "session/session.h"
 #include "common/convert.h"
 #include "common/errors.h"
+#include "common/flagscope.h"
 #include "config/replies.h"
 #include "link/comm.h"
 #include "nmea/pklv.h"
@@ -15,19 +16,6 @@ Q_LOGGING_CATEGORY(lcSession, "tvl.session")
 namespace {
 
 const QString NoResponse = QStringLiteral("Multiplexer does not respond");
-
-// Sets a flag for a scope and puts back what it was, so nested dispatch (a
-// handler's message box runs the receive timer) leaves the outer value intact.
-class FlagScope
-{
-public:
-    FlagScope(bool &flag, bool value) : m_flag(flag), m_old(flag) { m_flag = value; }
-    ~FlagScope() { m_flag = m_old; }
-
-private:
-    bool &m_flag;
-    bool m_old;
-};
 
 } // namespace
 
