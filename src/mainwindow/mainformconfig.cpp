@@ -1,25 +1,11 @@
 // The configuration pages in the window: created with it, shown from the
 // model once a configuration has been read.
 
+#include "common/flagscope.h"
 #include "mainwindow/configcontrols.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/pagerules.h"
 #include "session/session.h"
-
-namespace {
-
-class TUpdatingScope
-{
-public:
-    explicit TUpdatingScope(bool &flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~TUpdatingScope() { m_flag = m_old; }
-
-private:
-    bool &m_flag;
-    bool m_old;
-};
-
-} // namespace
 
 void TMainForm::createConfigControls()
 {
@@ -33,7 +19,7 @@ void TMainForm::ApplyConfig()
     // controls stay empty instead of showing values no device reported.
     if (!m_controlsEnabled || !m_configControls)
         return;
-    TUpdatingScope updating(m_session->Updating);
+    FlagScope updating(m_session->Updating, true);
     m_configControls->apply();
     m_routeFeatures = RouteFeaturesFor(m_routeFeatures, m_config);
 }
@@ -42,6 +28,6 @@ void TMainForm::n2kSettingsChanged()
 {
     if (!m_controlsEnabled || !m_configControls)
         return;
-    TUpdatingScope updating(m_session->Updating);
+    FlagScope updating(m_session->Updating, true);
     m_configControls->applyN2K();
 }
