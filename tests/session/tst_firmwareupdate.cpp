@@ -307,6 +307,9 @@ void TestFirmwareUpdate::writesTheImageAndReidentifies()
     QCOMPARE(m_session->VersionText, QStringLiteral("3.11.0"));
     // Erasing, then programming from 0, then each page as it is written.
     QCOMPARE(m_rig->positions, (QList<int>{0, 0, 0, 1, 2, 3, 4, 5}));
+    // The new firmware's identification reads the configuration again; the
+    // session is idle once that read has ended.
+    WAIT_UNTIL(m_session->DispatchState == dsIdle);
     checkIdle();
     // Every page whole, the last one filled up with 0xFF.
     QByteArray expected = BuildFirmwarePayload(spec);
