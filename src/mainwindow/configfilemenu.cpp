@@ -9,6 +9,7 @@
 #include "session/session.h"
 #include "ui/userdialogs.h"
 #include "ui/version.h"
+#include "ui/waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,23 +22,6 @@
 #include <QUrl>
 
 namespace {
-
-// The hourglass while the device is written; also when an error leaves early.
-class TWaitCursor
-{
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { restore(); }
-    void restore()
-    {
-        if (m_active)
-            QApplication::restoreOverrideCursor();
-        m_active = false;
-    }
-
-private:
-    bool m_active = true;
-};
 
 // Every way out of a save shows the window's state again.
 class TRefreshOnExit

@@ -9,6 +9,7 @@
 #include "nmea/pklv.h"
 #include "nmea/sentence.h"
 #include "session/session.h"
+#include "ui/waitcursor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,23 +20,6 @@
 namespace {
 
 constexpr int HistorySize = 20;
-
-// The hourglass while a connection opens; also when an error leaves early.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { restore(); }
-    void restore()
-    {
-        if (m_active)
-            QApplication::restoreOverrideCursor();
-        m_active = false;
-    }
-
-private:
-    bool m_active = true;
-};
 
 } // namespace
 
@@ -70,7 +54,7 @@ void TMainForm::btnConnectClick()
     if (!m_ui->edtMuxPort->text().isEmpty())
         address += QLatin1Char(':') + m_ui->edtMuxPort->text();
 
-    WaitCursor cursor;
+    TWaitCursor cursor;
     const QString portName = choice >= ccFirstSerial ? m_link->PortNames.value(choice) : QString();
     bool opened = false;
     try {
