@@ -11,9 +11,9 @@
 
 static void BM_ImageChecksum(benchmark::State &state)
 {
-    FirmwareBuildSpec spec;
-    spec.payloadSize = FirmwareBufferSize;
-    const QByteArray payload = BuildFirmwarePayload(spec);
+    FirmwareImageParams params;
+    params.payloadSize = FirmwareBufferSize;
+    const QByteArray payload = BuildFirmwarePayload(params);
     std::vector<uint8_t> buffer(FirmwareBufferSize);
     std::memcpy(buffer.data(), payload.constData(), buffer.size());
     for (auto _ : state)

@@ -234,7 +234,7 @@ BENCHMARK(BM_LinkCpuAtSerialRate)->Arg(3)->Iterations(1)->Unit(benchmark::kMilli
 void BM_ProgramFirmware347Pages(benchmark::State &state)
 {
     TFirmwareImage image;
-    image.LoadFileData(BuildFirmwareImage(FirmwareBuildSpec{}));
+    image.LoadFileData(BuildFirmwareImage(FirmwareImageParams{}));
     FakeBootloader fake;
     BootPeer peer(BootPeer::Tcp, &fake);
     TComm link(QList<TSerialPortEntry>{});

@@ -54,35 +54,35 @@ int main(int argc, char **argv)
 {
     if (argc < 2)
         return usage();
-    FirmwareBuildSpec spec;
+    FirmwareImageParams params;
     if (std::strcmp(argv[1], "--embedded-cpp") == 0) {
         if (argc != 3)
             return usage();
-        return write(argv[2], asCpp(BuildFirmwareImage(spec))) ? 0 : 1;
+        return write(argv[2], asCpp(BuildFirmwareImage(params))) ? 0 : 1;
     }
     const char *out = argv[1];
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         const char *v = i + 1 < argc ? argv[i + 1] : nullptr;
         if (a == "--corrupt") {
-            spec.corruptChecksum = true;
+            params.corruptChecksum = true;
         } else if (v && a == "--version") {
             unsigned ma = 0, mi = 0, b = 0;
             if (std::sscanf(v, "%u.%u.%u", &ma, &mi, &b) != 3 || ma > 255 || mi > 255 || b > 255)
                 return usage();
-            spec.major = uint8_t(ma), spec.minor = uint8_t(mi), spec.build = uint8_t(b);
+            params.major = uint8_t(ma), params.minor = uint8_t(mi), params.build = uint8_t(b);
             ++i;
         } else if (v && a == "--type") {
-            spec.muxType = uint32_t(std::strtoul(v, nullptr, 0)), ++i;
+            params.muxType = uint32_t(std::strtoul(v, nullptr, 0)), ++i;
         } else if (v && a == "--size") {
-            spec.payloadSize = uint32_t(std::strtoul(v, nullptr, 0)), ++i;
+            params.payloadSize = uint32_t(std::strtoul(v, nullptr, 0)), ++i;
         } else if (v && a == "--seed") {
-            spec.seed = uint32_t(std::strtoul(v, nullptr, 0)), ++i;
+            params.seed = uint32_t(std::strtoul(v, nullptr, 0)), ++i;
         } else if (v && a == "--format") {
-            spec.formatVersion = uint8_t(std::strtoul(v, nullptr, 0)), ++i;
+            params.formatVersion = uint8_t(std::strtoul(v, nullptr, 0)), ++i;
         } else {
             return usage();
         }
     }
-    return write(out, BuildFirmwareImage(spec)) ? 0 : 1;
+    return write(out, BuildFirmwareImage(params)) ? 0 : 1;
 }

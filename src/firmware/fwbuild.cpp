@@ -47,11 +47,11 @@ uint32_t Crc32(const uint8_t *data, size_t size, uint32_t crc)
     return ~crc;
 }
 
-QByteArray BuildFirmwarePayload(const FirmwareBuildSpec &spec)
+QByteArray BuildFirmwarePayload(const FirmwareImageParams &params)
 {
-    QByteArray payload(qsizetype(spec.payloadSize), Qt::Uninitialized);
-    uint64_t x = 0x9E3779B97F4A7C15ull ^ spec.seed ^ (uint64_t(spec.major) << 40) ^
-                 (uint64_t(spec.minor) << 32) ^ (uint64_t(spec.build) << 24) ^ spec.muxType;
+    QByteArray payload(qsizetype(params.payloadSize), Qt::Uninitialized);
+    uint64_t x = 0x9E3779B97F4A7C15ull ^ params.seed ^ (uint64_t(params.major) << 40) ^
+                 (uint64_t(params.minor) << 32) ^ (uint64_t(params.build) << 24) ^ params.muxType;
     for (qsizetype i = 0; i < payload.size(); ++i) {
         // xorshift64*: cheap, deterministic, and looks like ciphertext.
         x ^= x >> 12;
@@ -62,9 +62,9 @@ QByteArray BuildFirmwarePayload(const FirmwareBuildSpec &spec)
     return payload;
 }
 
-QByteArray BuildFirmwareImage(const FirmwareBuildSpec &spec)
+QByteArray BuildFirmwareImage(const FirmwareImageParams &params)
 {
-    const QByteArray payload = BuildFirmwarePayload(spec);
+    const QByteArray payload = BuildFirmwarePayload(params);
 
     std::vector<uint8_t> buffer(FirmwareBufferSize, 0xFF);
     const size_t used = std::min<size_t>(size_t(payload.size()), buffer.size());
@@ -73,17 +73,17 @@ QByteArray BuildFirmwareImage(const FirmwareBuildSpec &spec)
 
     QByteArray header(FirmwareHeaderSize, '\0');
     std::memcpy(header.data(), "TVL", 4);
-    header[4] = char(spec.formatVersion);
-    header[5] = char(spec.major);
-    header[6] = char(spec.minor);
-    header[7] = char(spec.build);
-    putLe32(header.data() + 8, spec.muxType);
+    header[4] = char(params.formatVersion);
+    header[5] = char(params.major);
+    header[6] = char(params.minor);
+    header[7] = char(params.build);
+    putLe32(header.data() + 8, params.muxType);
     putLe32(header.data() + 12, Crc32(buffer.data(), pages * FirmwarePageSize));
     uint32_t checksum = ImageChecksum(buffer.data());
-    if (spec.corruptChecksum)
+    if (params.corruptChecksum)
         checksum ^= 0x000101;
     putLe32(header.data() + 16, checksum);
     for (int i = 0; i < 16; ++i) // decryption parameters: opaque, fixed per seed
-        header[20 + i] = char((spec.seed >> ((i % 4) * 8)) ^ (0x3C + 7 * i));
+        header[20 + i] = char((params.seed >> ((i % 4) * 8)) ^ (0x3C + 7 * i));
     return header + payload;
 }

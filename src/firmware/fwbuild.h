@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <cstdint>
 
-struct FirmwareBuildSpec {
+struct FirmwareImageParams {
     uint8_t major = 3, minor = 10, build = 1;
     uint32_t muxType = 0;
     uint32_t payloadSize = 177664; // 347 pages
@@ -16,6 +16,6 @@ struct FirmwareBuildSpec {
 };
 
 // The whole image file: header and payload.
-QByteArray BuildFirmwareImage(const FirmwareBuildSpec &spec);
+QByteArray BuildFirmwareImage(const FirmwareImageParams &params);
 // Payload bytes alone (used by tests that check what a bootloader received).
-QByteArray BuildFirmwarePayload(const FirmwareBuildSpec &spec);
+QByteArray BuildFirmwarePayload(const FirmwareImageParams &params);

@@ -58,15 +58,15 @@ QByteArray errorLines(const QStringList &messages)
     return text;
 }
 
-FirmwareBuildSpec image(int major, int minor, int build, uint32_t muxType = 0)
+FirmwareImageParams image(int major, int minor, int build, uint32_t muxType = 0)
 {
-    FirmwareBuildSpec spec;
-    spec.major = uint8_t(major);
-    spec.minor = uint8_t(minor);
-    spec.build = uint8_t(build);
-    spec.muxType = muxType;
-    spec.payloadSize = 4 * FirmwarePageSize + 100;
-    return spec;
+    FirmwareImageParams params;
+    params.major = uint8_t(major);
+    params.minor = uint8_t(minor);
+    params.build = uint8_t(build);
+    params.muxType = muxType;
+    params.payloadSize = 4 * FirmwarePageSize + 100;
+    return params;
 }
 
 QString hex(uint32_t value, int digits)
@@ -165,7 +165,7 @@ void TestFirmwareCommand::info_data()
                                  hex(h.fileCrc, 8).toLatin1() + "\n"
                           << QByteArray();
 
-    FirmwareBuildSpec corruptSpec = image(3, 11, 2, 3);
+    FirmwareImageParams corruptSpec = image(3, 11, 2, 3);
     corruptSpec.corruptChecksum = true;
     const QByteArray corrupt = BuildFirmwareImage(corruptSpec);
     const TFirmwareHeader c = TFirmwareHeader::fromBytes(corrupt.constData());
@@ -260,7 +260,7 @@ void TestFirmwareCommand::failures_data()
     QTest::newRow("another multiplexer type")
         << usb << TSimFaults() << BuildFirmwareImage(image(3, 10, 1, 9)) << false
         << QStringList{"Firmware file does not match with the multiplexer type", "The firmware update failed"} << 1;
-    FirmwareBuildSpec corrupt = image(3, 10, 1);
+    FirmwareImageParams corrupt = image(3, 10, 1);
     corrupt.corruptChecksum = true;
     QTest::newRow("corrupt file: no connection made")
         << usb << TSimFaults() << BuildFirmwareImage(corrupt) << false << QStringList{"Firmware file is corrupt"} << 0;

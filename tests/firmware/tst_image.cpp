@@ -43,9 +43,9 @@ QString loadError(TFirmwareImage &image, const QString &source)
     return QStringLiteral("no error");
 }
 
-FirmwareBuildSpec sized(uint32_t payloadSize)
+FirmwareImageParams sized(uint32_t payloadSize)
 {
-    FirmwareBuildSpec s;
+    FirmwareImageParams s;
     s.payloadSize = payloadSize;
     return s;
 }
@@ -98,11 +98,11 @@ void TestImage::fileErrors_data()
     QTest::addColumn<QString>("message"); // %1 is the file's path
 
     const QByteArray good = BuildFirmwareImage(sized(2000));
-    FirmwareBuildSpec format2 = sized(2000);
+    FirmwareImageParams format2 = sized(2000);
     format2.formatVersion = 2;
-    FirmwareBuildSpec format0 = format2;
+    FirmwareImageParams format0 = format2;
     format0.formatVersion = 0;
-    FirmwareBuildSpec corrupt = sized(2000);
+    FirmwareImageParams corrupt = sized(2000);
     corrupt.corruptChecksum = true;
     const QByteArray empty = BuildFirmwareImage(sized(0));
     QByteArray flipped = good;
@@ -148,11 +148,11 @@ void TestImage::failedLoadLeavesNoImage()
 {
     QVERIFY(m_dir.isValid());
     const QString good = m_dir.filePath("good.tvl");
-    FirmwareBuildSpec spec = sized(3000);
-    QVERIFY(writeFile(good, BuildFirmwareImage(spec)));
-    spec.corruptChecksum = true;
+    FirmwareImageParams params = sized(3000);
+    QVERIFY(writeFile(good, BuildFirmwareImage(params)));
+    params.corruptChecksum = true;
     const QString bad = m_dir.filePath("bad.tvl");
-    QVERIFY(writeFile(bad, BuildFirmwareImage(spec)));
+    QVERIFY(writeFile(bad, BuildFirmwareImage(params)));
 
     TFirmwareImage image;
     QCOMPARE(loadError(image, good), "no error");
@@ -218,9 +218,9 @@ void TestImage::embeddedErrors_data()
     QTest::addColumn<QString>("message");
 
     const QByteArray good = EmbeddedFirmwareBytes();
-    FirmwareBuildSpec corrupt;
+    FirmwareImageParams corrupt;
     corrupt.corruptChecksum = true;
-    FirmwareBuildSpec format7;
+    FirmwareImageParams format7;
     format7.formatVersion = 7;
 
     QTest::newRow("as carried") << good << "no error";
@@ -265,10 +265,10 @@ void TestImage::muxType()
     QFETCH(uint, imageType);
     QFETCH(uint, muxType);
     QFETCH(bool, suits);
-    FirmwareBuildSpec spec = sized(600);
-    spec.muxType = imageType;
+    FirmwareImageParams params = sized(600);
+    params.muxType = imageType;
     TFirmwareImage image;
-    QCOMPARE(image.LoadFileData(BuildFirmwareImage(spec)).muxType, imageType);
+    QCOMPARE(image.LoadFileData(BuildFirmwareImage(params)).muxType, imageType);
     QCOMPARE(image.header().suitsMuxType(muxType), suits);
 }
 

@@ -30,10 +30,10 @@ private Q_SLOTS:
 
 static TFirmwareImage imageOf(uint32_t payloadSize)
 {
-    FirmwareBuildSpec spec;
-    spec.payloadSize = payloadSize;
+    FirmwareImageParams params;
+    params.payloadSize = payloadSize;
     TFirmwareImage image;
-    image.LoadFileData(BuildFirmwareImage(spec));
+    image.LoadFileData(BuildFirmwareImage(params));
     return image;
 }
 
@@ -149,7 +149,7 @@ void TestBootloader::success()
     QFETCH(std::optional<Fault>, fault);
 
     // 347 pages: page numbers past 255 and pages full of bytes that need escapes.
-    const TFirmwareImage image = imageOf(FirmwareBuildSpec{}.payloadSize);
+    const TFirmwareImage image = imageOf(FirmwareImageParams{}.payloadSize);
     const int pages = image.pageCount();
     QCOMPARE(pages, 347);
     FakeBootloader fake;

@@ -21,7 +21,7 @@
 #include <QSignalSpy>
 #include <QUdpSocket>
 
-Q_DECLARE_METATYPE(FirmwareBuildSpec)
+Q_DECLARE_METATYPE(FirmwareImageParams)
 Q_DECLARE_METATYPE(TSimFaults)
 Q_DECLARE_METATYPE(TSimModel)
 
@@ -41,14 +41,14 @@ TSimSettings device(TSimModel model = TSimModel::UsbN2K, const QString &version 
     return s;
 }
 
-FirmwareBuildSpec smallImage(int major, int minor, int build)
+FirmwareImageParams smallImage(int major, int minor, int build)
 {
-    FirmwareBuildSpec spec;
-    spec.major = uint8_t(major);
-    spec.minor = uint8_t(minor);
-    spec.build = uint8_t(build);
-    spec.payloadSize = 4 * FirmwarePageSize;
-    return spec;
+    FirmwareImageParams params;
+    params.major = uint8_t(major);
+    params.minor = uint8_t(minor);
+    params.build = uint8_t(build);
+    params.payloadSize = 4 * FirmwarePageSize;
+    return params;
 }
 
 int resets(TSimHost &sim)
@@ -97,7 +97,7 @@ private Q_SLOTS:
     void bootloaderOutsideAnUpdate();
 
 private:
-    QString imageFile(const FirmwareBuildSpec &spec);
+    QString imageFile(const FirmwareImageParams &params);
 
     QTemporaryDir m_dir;
 };
@@ -108,11 +108,11 @@ void TestFirmwareUpdateWindow::initTestCase()
     useTemporarySettings(m_dir);
 }
 
-QString TestFirmwareUpdateWindow::imageFile(const FirmwareBuildSpec &spec)
+QString TestFirmwareUpdateWindow::imageFile(const FirmwareImageParams &params)
 {
     static int n = 0;
     const QString path = m_dir.filePath(QStringLiteral("image%1.tvl").arg(++n));
-    writeFile(path, BuildFirmwareImage(spec));
+    writeFile(path, BuildFirmwareImage(params));
     return path;
 }
 
@@ -312,7 +312,7 @@ void TestFirmwareUpdateWindow::linkChecks()
 
 void TestFirmwareUpdateWindow::versionQuestion_data()
 {
-    QTest::addColumn<FirmwareBuildSpec>("image");
+    QTest::addColumn<FirmwareImageParams>("image");
     QTest::addColumn<QList<bool>>("answers");
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("proceeds");
@@ -324,7 +324,7 @@ void TestFirmwareUpdateWindow::versionQuestion_data()
 
 void TestFirmwareUpdateWindow::versionQuestion()
 {
-    QFETCH(FirmwareBuildSpec, image);
+    QFETCH(FirmwareImageParams, image);
     QFETCH(QList<bool>, answers);
     QFETCH(bool, asked);
     QFETCH(bool, proceeds);
@@ -380,7 +380,7 @@ void TestFirmwareUpdateWindow::faultsLeaveTheWindowUsable_data()
     TSimFaults pageError;
     pageError.bootErrorCommand = bcProgramPage;
     pageError.bootErrorPage = 2;
-    FirmwareBuildSpec corrupt = smallImage(3, 10, 1);
+    FirmwareImageParams corrupt = smallImage(3, 10, 1);
     corrupt.corruptChecksum = true;
     QTest::newRow("no bootloader") << QByteArray() << noBootloader
                                    << QStringList{"Bootloader: Initialisation failed"};

@@ -86,7 +86,7 @@ private Q_SLOTS:
 
 private:
     void start(const TSimSettings &settings = {}, const TSimFaults &faults = {});
-    QString imageFile(const FirmwareBuildSpec &spec);
+    QString imageFile(const FirmwareImageParams &params);
     void checkIdle();
 
     QTemporaryDir m_dir;
@@ -137,11 +137,11 @@ void TestFirmwareUpdate::start(const TSimSettings &settings, const TSimFaults &f
     m_rig->shown.clear();
 }
 
-QString TestFirmwareUpdate::imageFile(const FirmwareBuildSpec &spec)
+QString TestFirmwareUpdate::imageFile(const FirmwareImageParams &params)
 {
     static int n = 0;
     const QString path = m_dir.filePath(QStringLiteral("image%1.tvl").arg(++n));
-    writeFile(path, BuildFirmwareImage(spec));
+    writeFile(path, BuildFirmwareImage(params));
     return path;
 }
 
@@ -157,12 +157,12 @@ void TestFirmwareUpdate::checkIdle()
 
 namespace {
 
-FirmwareBuildSpec smallImage(uint32_t muxType = 0)
+FirmwareImageParams smallImage(uint32_t muxType = 0)
 {
-    FirmwareBuildSpec spec;
-    spec.payloadSize = 5 * FirmwarePageSize + 100; // six pages, the last one partly filled
-    spec.muxType = muxType;
-    return spec;
+    FirmwareImageParams params;
+    params.payloadSize = 5 * FirmwarePageSize + 100; // six pages, the last one partly filled
+    params.muxType = muxType;
+    return params;
 }
 
 TSimFaults errorResponse(int command, const QByteArray &response, int page = -1)
@@ -263,9 +263,9 @@ void TestFirmwareUpdate::refusedImagesSendNothing_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("message");
-    FirmwareBuildSpec corrupt = smallImage();
+    FirmwareImageParams corrupt = smallImage();
     corrupt.corruptChecksum = true;
-    FirmwareBuildSpec version2 = smallImage();
+    FirmwareImageParams version2 = smallImage();
     version2.formatVersion = 2;
     QByteArray foreign = BuildFirmwareImage(smallImage());
     foreign[0] = 'X';
@@ -299,8 +299,8 @@ void TestFirmwareUpdate::writesTheImageAndReidentifies()
     settings.updatedFirmwareVersion = QStringLiteral("3.11.0");
     start(settings);
     QSignalSpy finished(m_update.get(), &TFirmwareUpdate::finished);
-    const FirmwareBuildSpec spec = smallImage(0x05);
-    QVERIFY(m_update->start(TFirmwareUpdate::ChosenFile, imageFile(spec)));
+    const FirmwareImageParams params = smallImage(0x05);
+    QVERIFY(m_update->start(TFirmwareUpdate::ChosenFile, imageFile(params)));
     WAIT_UNTIL(finished.size() == 1);
     QCOMPARE(finished.first().first().toBool(), true);
     QCOMPARE(m_rig->shown, QStringList{"The firmware update was successful"});
@@ -312,7 +312,7 @@ void TestFirmwareUpdate::writesTheImageAndReidentifies()
     WAIT_UNTIL(m_session->DispatchState == dsIdle);
     checkIdle();
     // Every page whole, the last one filled up with 0xFF.
-    QByteArray expected = BuildFirmwarePayload(spec);
+    QByteArray expected = BuildFirmwarePayload(params);
     expected += QByteArray(6 * FirmwarePageSize - expected.size(), char(0xFF));
     const QByteArray written = m_sim->run([](TSimDevice &d) {
         return QByteArray(reinterpret_cast<const char *>(d.bootloader().memory()), 6 * FirmwarePageSize);

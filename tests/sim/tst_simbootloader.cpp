@@ -87,7 +87,7 @@ void TestSimBootloader::noBootloaderFault()
 
 void TestSimBootloader::programmingRestartsIntoNewFirmware()
 {
-    FirmwareBuildSpec build;
+    FirmwareImageParams build;
     build.payloadSize = 3 * FirmwarePageSize + 100; // the last page is padded
     const QByteArray file = BuildFirmwareImage(build);
     const TFirmwareHeader header = TFirmwareHeader::fromBytes(file.constData());
