@@ -38,7 +38,10 @@ bench:
 	@scripts/install-deps base bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTVL_BUILD_TESTS=OFF -DTVL_BUILD_BENCH=ON
 	cmake --build build-bench -j$(JOBS)
-	@for b in build-bench/bench/bench_*; do echo "== $$b"; QT_QPA_PLATFORM=offscreen $$b || exit 1; done
+	@for b in build-bench/bench/bench_*; do \
+	  [ -f $$b ] && [ -x $$b ] || continue; \
+	  echo "== $$b"; QT_QPA_PLATFORM=offscreen TVL_BROADCAST_ADDRESS=127.0.0.1 $$b || exit 1; \
+	done
 
 fuzz:
 	@scripts/install-deps base fuzz
