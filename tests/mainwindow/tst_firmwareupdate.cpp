@@ -401,7 +401,8 @@ void TestFirmwareUpdateWindow::faultsLeaveTheWindowUsable()
     f.create();
     QVERIFY(connectTcp(f, sim));
     QVERIFY(f.waitReady());
-    f.session().setTimeOutInterval(100);
+    // Short, with room for the bootloader to announce itself on a loaded machine.
+    f.session().setTimeOutInterval(400);
     QAction *entry = f.ui().miAutomaticUpdate;
     if (!file.isEmpty()) {
         const QString path = m_dir.filePath(QStringLiteral("fault.tvl"));

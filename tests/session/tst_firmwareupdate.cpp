@@ -62,6 +62,9 @@ struct Rig : TSessionHost, TUpdateView {
 const QByteArray Reset = FrameSentence("$PKLVRESET").chopped(2);
 
 // Waits in small steps: most cases end within a few tens of milliseconds.
+// Stands in for the 4000 ms time-outs.
+constexpr int QuickTimeOutMs = 400;
+
 #define WAIT_UNTIL(condition) QVERIFY2(QTest::qWaitFor([&] { return bool(condition); }, 5000), #condition)
 
 } // namespace
@@ -243,8 +246,9 @@ void TestFirmwareUpdate::endsWithExactlyItsMessages()
     QFETCH(uint32_t, muxType);
     QFETCH(QStringList, messages);
     start({}, faults);
-    // Nothing answers in these cases; short waits keep the table quick.
-    m_session->setTimeOutInterval(100);
+    // Nothing answers in these cases; short waits keep the table quick, with
+    // room left for the bootloader to announce itself on a loaded machine.
+    m_session->setTimeOutInterval(QuickTimeOutMs);
     m_update->setResponseTimeout(faults.bootErrorResponse.isEmpty() || faults.timeoutAtPage >= 0 ? 200 : 2000);
     QSignalSpy finished(m_update.get(), &TFirmwareUpdate::finished);
 
@@ -326,14 +330,14 @@ void TestFirmwareUpdate::writesTheImageAndReidentifies()
 void TestFirmwareUpdate::successOutlastsASlowMessageBox()
 {
     start();
-    m_session->setTimeOutInterval(100);
+    m_session->setTimeOutInterval(QuickTimeOutMs);
     // The user reads the success message for longer than the time-out.
-    m_rig->onSuccessMessage = [] { QTest::qWait(250); };
+    m_rig->onSuccessMessage = [] { QTest::qWait(QuickTimeOutMs * 3 / 2); };
     QSignalSpy finished(m_update.get(), &TFirmwareUpdate::finished);
     QVERIFY(m_update->start(TFirmwareUpdate::ChosenFile, imageFile(smallImage())));
     WAIT_UNTIL(finished.size() == 1);
     QCOMPARE(finished.first().first().toBool(), true);
-    QTest::qWait(150);
+    QTest::qWait(QuickTimeOutMs + 50);
     QCOMPARE(m_rig->shown, QStringList{"The firmware update was successful"});
 }
 
