@@ -3,6 +3,8 @@
 // whole configuration or store a table. Desktop program and command-line tool
 // run the same steps.
 
+#include "nmea/sentence.h"
+
 #include <QByteArray>
 #include <QList>
 #include <cstdint>
@@ -38,7 +40,7 @@ QByteArray CmdMob(const TMob &m);
 // waits.
 struct TCommandStep {
     QByteArray text;
-    uint8_t ackKind = 0;
+    ReplyKind ackKind = rkNone;
     int pauseMs = 0;
     // Reset every Modbus status once this step has succeeded.
     bool resetModbusStatus = false;

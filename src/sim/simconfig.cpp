@@ -1,9 +1,8 @@
 #include "sim/simconfig.h"
 #include "common/convert.h"
 #include "common/errors.h"
-#include "config/commands.h"
+#include "config/layouts.h"
 #include "config/muxconfig.h"
-#include "config/replies.h"
 #include "nmea/pklv.h"
 #include "nmea/sentence.h"
 #include "sim/simlog.h"
@@ -11,124 +10,46 @@
 
 namespace {
 
-// Takes one field into the configuration; false leaves the old value.
-using Take = std::function<bool(TMuxConfig &, const QByteArray &)>;
-
-Take dec(int32_t TMuxConfig::*member, int lo, int hi)
+// Takes one field of a command into the record; false leaves the old value.
+// Unlike the tool's reply reader the device refuses what is out of range.
+template <class R>
+bool take(const TField<R> &f, R &r, const QByteArray &text, bool withN2K)
 {
-    return [=](TMuxConfig &c, const QByteArray &f) {
-        int32_t v = 0;
-        if (!tryStrToInt(f, v) || v < lo || v > hi)
-            return false;
-        c.*member = v;
+    switch (f.wire) {
+    case TWire::Literal:
         return true;
-    };
-}
-
-Take hex(uint32_t TMuxConfig::*member, uint64_t max)
-{
-    return [=](TMuxConfig &c, const QByteArray &f) {
-        uint64_t v = 0;
-        if (!tryHexToUInt64(f, v) || v > max)
+    case TWire::Text:
+        if (text.size() > f.size || !IsNmeaText(text))
             return false;
-        c.*member = uint32_t(v);
+        f.setText(r, text);
         return true;
-    };
-}
-
-template <int N>
-Take text(FixedText<N> TMuxConfig::*member)
-{
-    return [=](TMuxConfig &c, const QByteArray &f) {
-        if (f.size() > N || !IsNmeaText(f))
-            return false;
-        c.*member = f;
-        return true;
-    };
-}
-
-// Source address: 0..251, or "-" for none.
-Take address(int32_t TMuxConfig::*member)
-{
-    return [=](TMuxConfig &c, const QByteArray &f) {
-        if (f == "-") {
-            c.*member = 255;
+    case TWire::Address:
+        if (text == "-") {
+            f.set(r, 255);
             return true;
         }
-        return dec(member, 0, 251)(c, f);
-    };
+        break;
+    default:
+        break;
+    }
+    int64_t v = 0;
+    try {
+        v = ConvertField(f, text);
+    } catch (const EConvertError &) {
+        return false;
+    }
+    if (!InRange(f, v, withN2K))
+        return false;
+    f.set(r, v);
+    return true;
 }
 
-Take ignored()
+// The R reply that tells what the device holds; a source address the device
+// does not have goes out as "-".
+QByteArray replyOf(const TLayout<TMuxConfig> &layout, const TMuxConfig &c)
 {
-    return [](TMuxConfig &, const QByteArray &) { return true; };
-}
-
-Take input4Mode()
-{
-    return [](TMuxConfig &c, const QByteArray &f) {
-        int32_t v = 0;
-        if (!tryStrToInt(f, v) || v < 0 || (v > 5 && v != ModeVEDirect))
-            return false;
-        c.ModeIn4 = v;
-        return true;
-    };
-}
-
-struct Setting {
-    QByteArray address;
-    QList<Take> fields; // from field 2 on
-    QByteArray (*command)(const TMuxConfig &);
-};
-
-QList<Setting> settingsTable(bool n2k)
-{
-    using C = TMuxConfig;
-    const int speed = int(SpeedItems().size()) - 1;
-    const int prio = int(PriorityItems(n2k).size()) - 1;
-    const int func = int(DeviceFunctionItems().size()) - 1;
-    return {
-        {"$PKLVCF", {ignored(), dec(&C::PrioTimeout, 0, int(PrioTimeoutItems().size()) - 1)}, CmdPrioTimeout},
-        {"$PKLVSP", {dec(&C::BaudIn1, 0, speed), dec(&C::BaudIn2, 0, speed), dec(&C::BaudIn3, 0, speed),
-                     dec(&C::BaudIn4Out1, 0, speed), dec(&C::BaudOut2, 0, speed)}, CmdSpeeds},
-        {"$PKLVID", {text(&C::TalkID1), text(&C::TalkID2), text(&C::TalkID3), text(&C::TalkID4),
-                     text(&C::TalkIDConv)}, CmdTalkerIds},
-        {"$PKLVUI", {text(&C::UniqueID)}, CmdUniqueId},
-        {"$PKLVDR", {hex(&C::RouteOut1, 0xFF), dec(&C::ModeOut1, 0, 2), hex(&C::RouteOut2, 0xFF),
-                     dec(&C::ModeOut2, 0, 2)}, CmdDefaultRoutes},
-        {"$PKLVIN", {dec(&C::ModeIn1, 0, int(InputModeItems(1, n2k).size()) - 1), dec(&C::ModeIn2, 0, 5),
-                     dec(&C::ModeIn3, 0, 5), input4Mode()}, CmdInputModes},
-        {"$PKLVPR", {dec(&C::PrioIn1, 0, prio), dec(&C::PrioIn2, 0, prio), dec(&C::PrioIn3, 0, prio),
-                     dec(&C::PrioIn4, 0, prio), dec(&C::PrioN2K, 0, int(PriorityN2KItems().size()) - 1)},
-         CmdPriorities},
-        {"$PKLVOP", {hex(&C::Options, 0xFFFFFFFF)}, CmdOptions},
-        {"$PKLVCNV", {hex(&C::Conversions, 0xFFFFFFFF)}, CmdConversions},
-        {"$PKLVNO", {hex(&C::N2KOptions, 0xFFFFFFFF)}, CmdN2KOptions},
-        {"$PKLVNF", {dec(&C::DevFuncHost, 0, func), dec(&C::DevFuncIn1, 0, func), dec(&C::DevFuncIn2, 0, func),
-                     dec(&C::DevFuncIn3, 0, func), dec(&C::DevFuncIn4, 0, func), dec(&C::DevFuncConv, 0, func)},
-         CmdDeviceFunctions},
-        {"$PKLVNA", {address(&C::SAHost), address(&C::SAIn1), address(&C::SAIn2), address(&C::SAIn3),
-                     address(&C::SAIn4), address(&C::SAConv)}, CmdSourceAddresses},
-        {"$PKLVND", {dec(&C::DIHost, 0, 255), dec(&C::DIIn1, 0, 255), dec(&C::DIIn2, 0, 255),
-                     dec(&C::DIIn3, 0, 255), dec(&C::DIIn4, 0, 255), dec(&C::DIConv, 0, 255)},
-         CmdDeviceInstances},
-    };
-}
-
-const QList<Setting> &settingsFor(bool n2k)
-{
-    static const QList<Setting> with = settingsTable(true);
-    static const QList<Setting> without = settingsTable(false);
-    return n2k ? with : without;
-}
-
-// "$PKLVxx,C,..." -> "$PKLVxx,R,..."; a source address the device does not
-// have goes out as "-".
-QByteArray echoOf(const QByteArray &command)
-{
-    QList<QByteArray> fields = command.split(',');
-    fields[1] = "R";
-    if (fields[0] == "$PKLVNA") {
+    QList<QByteArray> fields = BuildSentence(layout, c, "R").split(',');
+    if (layout.ack == rkNA) {
         for (int i = 2; i < fields.size(); ++i) {
             if (fields[i] == "255")
                 fields[i] = "-";
@@ -148,7 +69,7 @@ bool isDigits(const QByteArray &text)
 
 // Modbus entries report the status of their last poll; the simulated slaves
 // always answer.
-constexpr char ModbusStatusOk[] = "00";
+constexpr uint8_t ModbusStatusOk = 0;
 
 } // namespace
 
@@ -201,14 +122,15 @@ bool TSimConfigHandler::handle(const TSentence &s)
 
 bool TSimConfigHandler::handleSetting(const TSentence &s)
 {
-    for (const Setting &setting : settingsFor(SimModelHasN2K(m_settings.model))) {
-        if (setting.address != s.Fields->at(0))
+    const bool withN2K = SimModelHasN2K(m_settings.model);
+    for (const TLayout<TMuxConfig> &layout : SettingLayouts()) {
+        if (layout.address != s.Fields->at(0))
             continue;
-        for (int i = 0; i < setting.fields.size() && i + 2 < s.fieldCount(); ++i) {
-            if (!setting.fields[i](m_config, s.Fields->at(i + 2)))
+        for (int i = 0; i < layout.fields.size() && i + 2 < s.fieldCount(); ++i) {
+            if (!take(layout.fields[i], m_config, s.Fields->at(i + 2), withN2K))
                 qCDebug(lcSim) << "kept old value of field" << i + 2 << "in" << s.Text;
         }
-        m_reply(echoOf(setting.command(m_config)));
+        m_reply(replyOf(layout, m_config));
         return true;
     }
     return false;
@@ -222,9 +144,9 @@ void TSimConfigHandler::openGap(int ms)
 bool TSimConfigHandler::handleTable(const TSentence &s)
 {
     const QByteArray &address = s.Fields->at(0);
-    const bool isRoute = address == "$PKLVRTE";
-    const bool isModbus = address == "$PKLVMB";
-    const bool isMob = address == "$PKLVMOB";
+    const bool isRoute = address == RouteLayout().address;
+    const bool isModbus = address == ModbusLayout().address;
+    const bool isMob = address == MobLayout().address;
     if (!isRoute && !isModbus && !isMob)
         return false;
     const bool isDelete = s.fieldCount() == 3 && s.Fields->at(2) == "DELETE";
@@ -246,13 +168,18 @@ bool TSimConfigHandler::handleTable(const TSentence &s)
         openGap(m_settings.firstEntryGapMs);
         return true;
     }
-    // An entry reads as the reply it will be echoed as in the dump.
-    QList<QByteArray> fields = *s.Fields;
-    fields[1] = "R";
-    if (isModbus)
-        fields.append(ModbusStatusOk);
+    // An entry is taken as the tool reads it back in the dump.
     try {
-        ApplyConfigReply(m_config, TSentence(fields.join(',') + "\r\n"));
+        if (isRoute) {
+            TRoute r;
+            if (ReadSentence(RouteLayout(), r, s, false))
+                m_config.AddRoute(r.Sentence, r.Inputs, r.Div, r.Outputs, r.N2KSource, 255);
+        } else {
+            TModbus m;
+            if (ReadSentence(ModbusLayout(), m, s, false))
+                m_config.AddModbus(m.Slave, m.Register, ModbusStatusOk, m.TransducerId, m.XdrUnit, m.XdrType,
+                                   m.PDigit, m.RFlag, m.DataType, m.RegisterKind);
+        }
     } catch (const EConvertError &) {
         qCDebug(lcSim) << "table entry not taken:" << s.Text;
     }
@@ -262,9 +189,9 @@ bool TSimConfigHandler::handleTable(const TSentence &s)
 
 QByteArray TSimConfigHandler::settingReply(const QByteArray &address) const
 {
-    for (const Setting &setting : settingsFor(SimModelHasN2K(m_settings.model))) {
-        if (setting.address == address)
-            return echoOf(setting.command(m_config));
+    for (const TLayout<TMuxConfig> &layout : SettingLayouts()) {
+        if (layout.address == address)
+            return replyOf(layout, m_config);
     }
     return QByteArray();
 }
@@ -272,13 +199,16 @@ QByteArray TSimConfigHandler::settingReply(const QByteArray &address) const
 QList<QByteArray> TSimConfigHandler::dump() const
 {
     QList<QByteArray> out;
-    for (const Setting &setting : settingsFor(SimModelHasN2K(m_settings.model)))
-        out.append(echoOf(setting.command(m_config)));
+    for (const TLayout<TMuxConfig> &layout : SettingLayouts())
+        out.append(replyOf(layout, m_config));
     for (const TRoute &r : m_config.Routes)
-        out.append(echoOf(CmdRoute(r)));
+        out.append(BuildSentence(RouteLayout(), r, "R"));
     for (const TModbus &m : m_config.ModbusTable)
-        out.append(echoOf(CmdModbus(m)) + ',' + hexField(m.Status, 2));
-    for (const TMob &m : m_config.Mobs)
-        out.append(echoOf(CmdMob(m)) + ',' + QByteArray(1, m.AlarmState ? m.AlarmState : 'V'));
+        out.append(BuildSentence(ModbusLayout(), m, "R"));
+    for (TMob m : m_config.Mobs) {
+        if (!m.AlarmState)
+            m.AlarmState = 'V';
+        out.append(BuildSentence(MobLayout(), m, "R"));
+    }
     return out;
 }

@@ -278,7 +278,7 @@ void TestReplies::storeSequences()
 
     // Empty tables: the clear commands and the ready waits only.
     QCOMPARE(RouteStoreSteps(c), (QList<TCommandStep>{{"$PKLVRTE,C,DELETE", rkRDY}, {{}, rkRDY}}));
-    QCOMPARE(MobStoreSteps(c), (QList<TCommandStep>{{"$PKLVMOB,C,DELETE", 0, 100}}));
+    QCOMPARE(MobStoreSteps(c), (QList<TCommandStep>{{"$PKLVMOB,C,DELETE", rkNone, 100}}));
 
     c.AddRoute(QStringLiteral("GPRMC"), 1, 0, 1, 0, 255);
     c.AddRoute(QStringLiteral("GPGGA"), 1, 2, 1, 0, 255);
@@ -286,12 +286,12 @@ void TestReplies::storeSequences()
     c.AddMob(QStringLiteral("211234560"), 'A');
     const QList<TCommandStep> routes = RouteStoreSteps(c);
     QCOMPARE(routes.size(), 4);
-    QCOMPARE(routes[1], (TCommandStep{"$PKLVRTE,C,GPRMC,01,0,01,0000000000000000", 0, 5}));
+    QCOMPARE(routes[1], (TCommandStep{"$PKLVRTE,C,GPRMC,01,0,01,0000000000000000", rkNone, 5}));
     QCOMPARE(routes[2].text, QByteArray("$PKLVRTE,C,GPGGA,01,2,01,0000000000000000"));
     const QList<TCommandStep> modbus = ModbusStoreSteps(c);
     QCOMPARE(modbus.size(), 3);
     QVERIFY(modbus.last().resetModbusStatus && modbus.last().ackKind == rkRDY && modbus.last().text.isEmpty());
-    QCOMPARE(MobStoreSteps(c).last(), (TCommandStep{"$PKLVMOB,C,211234560", 0, 5}));
+    QCOMPARE(MobStoreSteps(c).last(), (TCommandStep{"$PKLVMOB,C,211234560", rkNone, 5}));
     QCOMPARE(SubmitAllSteps(c).size(), 12 + 4 + 3 + 2);
 }
 
