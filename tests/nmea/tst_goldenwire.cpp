@@ -108,9 +108,19 @@ const QMap<QByteArray, const char *> &knownDisagreements()
          "ParseVersion also reads a last number that no dot follows"},
         {"version text 3.10 without a second dot: minor 0, incompatible",
          "ParseVersion also reads a last number that no dot follows"},
+        {"version reply without a capability word: reading fails at the missing field",
+         "ReadVersionReply reads a missing capability word as an empty one"},
     };
     return cases;
 }
+
+// Marks the next check of a known disagreement as an expected failure.
+#define EXPECT_KNOWN_DISAGREEMENT(block)                                                             \
+    do {                                                                                           \
+        const auto known = knownDisagreements().constFind((block).value("case"));                  \
+        if (known != knownDisagreements().cend())                                                  \
+            QEXPECT_FAIL("", *known, Continue);                                                    \
+    } while (false)
 
 QString capabilityStatusName(TCapabilityReading::Status status)
 {
@@ -291,7 +301,16 @@ void TestGoldenWire::deviceSentences()
         QCOMPARE(pick(wanted, got), golden(wanted));
     }
 
-    if (block.has("version") || block.has("capabilities") || block.has("firmware")) {
+    if (block.value("version") == "fails") {
+        bool failed = false;
+        try {
+            ReadVersionReply(s);
+        } catch (const EError &) {
+            failed = true;
+        }
+        EXPECT_KNOWN_DISAGREEMENT(block);
+        QVERIFY2(failed, "reading the version reply fails");
+    } else if (block.has("version") || block.has("capabilities") || block.has("firmware")) {
         const TVersionReply reply = ReadVersionReply(s);
         if (block.has("version")) {
             const GoldenAssignments wanted = parseAssignments(block.value("version"));
@@ -316,9 +335,7 @@ void TestGoldenWire::deviceSentences()
                                                    {"minor", QString::number(v.minor)},
                                                    {"build", QString::number(v.build)},
                                                    {"compatible", yesNo(IsFirmwareCompatible(v))}};
-            const auto known = knownDisagreements().constFind(block.value("case"));
-            if (known != knownDisagreements().cend())
-                QEXPECT_FAIL("", *known, Continue);
+            EXPECT_KNOWN_DISAGREEMENT(block);
             QCOMPARE(pick(wanted, got), golden(wanted));
         }
     }
