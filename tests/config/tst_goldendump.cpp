@@ -14,7 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 // The title the golden configuration files were written with.
 const QString ToolTitle = QStringLiteral("Trevalo-3 Configuration Tool V1.0.0");
@@ -26,8 +27,7 @@ QList<QByteArray> linesOf(const QByteArray &bytes)
     qsizetype from = 0;
     while (from < bytes.size()) {
         qsizetype lf = bytes.indexOf('\n', from);
-        if (lf < 0)
-            lf = bytes.size() - 1;
+        if (lf < 0) lf = bytes.size() - 1;
         lines << bytes.mid(from, lf - from + 1);
         from = lf + 1;
     }
@@ -45,10 +45,8 @@ QString stepText(const TCommandStep &step)
                                          : "send " + escaped(FrameSentence(step.text));
     if (!step.text.isEmpty() && int(step.ackKind) != 0)
         out += " ack " + QByteArray::number(int(step.ackKind));
-    if (step.pauseMs != 0)
-        out += " pause " + QByteArray::number(step.pauseMs);
-    if (step.resetModbusStatus)
-        out += " reset-modbus-status";
+    if (step.pauseMs != 0) out += " pause " + QByteArray::number(step.pauseMs);
+    if (step.resetModbusStatus) out += " reset-modbus-status";
     return QString::fromLatin1(out);
 }
 
@@ -96,10 +94,8 @@ void TestGoldenDump::dumpToFile()
     bool ended = false;
     int errors = 0;
     for (const QByteArray &line : linesOf(log)) {
-        if (line.startsWith("# expect "))
-            expect = parseAssignments(line.mid(9).trimmed());
-        if (line.startsWith('#'))
-            continue;
+        if (line.startsWith("# expect ")) expect = parseAssignments(line.mid(9).trimmed());
+        if (line.startsWith('#')) continue;
         QVERIFY2(!ended, "nothing follows the end marker");
         const TSentence s(line, config.UniqueID.toLatin1());
         if (s.Kind == rkVER) {
@@ -110,8 +106,7 @@ void TestGoldenDump::dumpToFile()
             QVERIFY2(identified, "the version reply comes first");
             ended = true;
         } else {
-            if (!ApplyConfigReply(config, s).error.isEmpty())
-                ++errors;
+            if (!ApplyConfigReply(config, s).error.isEmpty()) ++errors;
         }
     }
     QVERIFY(ended);
@@ -137,7 +132,8 @@ void TestGoldenDump::dumpToFile()
     QCOMPARE(errors, expectedErrors);
 
     const QString path = m_dir.filePath(model + QStringLiteral(".ini"));
-    config.SaveToFile(path, ToolTitle, version.DeviceName, version.VersionText, version.DeviceSerial);
+    config.SaveToFile(path, ToolTitle, version.DeviceName, version.VersionText,
+                      version.DeviceSerial);
     const QByteArray saved = readFile(path);
     QCOMPARE(linesOf(saved), linesOf(chk));
     QCOMPARE(saved, chk);
@@ -146,7 +142,8 @@ void TestGoldenDump::dumpToFile()
     TMuxConfig reloaded;
     reloaded.LoadFromFile(goldenDataPath(QStringLiteral("dump/%1.ini.chk").arg(model)));
     const QString again = m_dir.filePath(model + QStringLiteral("-again.ini"));
-    reloaded.SaveToFile(again, ToolTitle, version.DeviceName, version.VersionText, version.DeviceSerial);
+    reloaded.SaveToFile(again, ToolTitle, version.DeviceName, version.VersionText,
+                        version.DeviceSerial);
     QCOMPARE(linesOf(readFile(again)), linesOf(chk));
 }
 
@@ -162,8 +159,7 @@ void TestGoldenDump::fileToWire()
     QStringList expected;
     for (QByteArray line : linesOf(readFile(goldenDataPath(QStringLiteral("dump/submit.steps"))))) {
         line = line.trimmed();
-        if (!line.isEmpty() && !line.startsWith('#'))
-            expected << QString::fromLatin1(line);
+        if (!line.isEmpty() && !line.startsWith('#')) expected << QString::fromLatin1(line);
     }
     QVERIFY(!expected.isEmpty());
     QCOMPARE(actual, expected);

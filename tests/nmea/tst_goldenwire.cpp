@@ -17,7 +17,8 @@
 #include <QTest>
 #include <functional>
 
-namespace {
+namespace
+{
 
 // What a host case hands to its command.
 struct HostCase {
@@ -37,8 +38,8 @@ struct HostCase {
 };
 
 struct Command {
-    const char *name;            // as the golden files name it: address and form
-    QList<QByteArray> args;      // its own arguments; none: built from the model
+    const char *name;       // as the golden files name it: address and form
+    QList<QByteArray> args; // its own arguments; none: built from the model
     std::function<QByteArray(const HostCase &)> build;
 };
 
@@ -75,15 +76,25 @@ const QList<Command> &commands()
         {"DB", {}, [](const H &) { return CmdNavDatabase(); }},
         {"WI,A", {}, [](const H &) { return CmdWiFiFactory(); }},
         {"WI,Q", {}, [](const H &) { return CmdWiFiQuery(); }},
-        {"WI,W", {"SSID", "PassPhrase", "Channel"},
-         [](const H &h) { return CmdWiFiWrite(h.text("SSID"), h.text("PassPhrase"), unsigned(h.number("Channel"))); }},
-        {"NR", {"PGN", "Destination"},
-         [](const H &h) { return CmdN2KRequest(unsigned(h.number("PGN")), unsigned(h.number("Destination"))); }},
-        {"NC", {"Name", "Address"},
-         [](const H &h) { return CmdN2KAddress(h.number("Name"), unsigned(h.number("Address"))); }},
-        {"NI", {"Address", "DeviceInstance", "SystemInstance"},
+        {"WI,W",
+         {"SSID", "PassPhrase", "Channel"},
          [](const H &h) {
-             return CmdN2KInstance(unsigned(h.number("Address")), unsigned(h.number("DeviceInstance")),
+             return CmdWiFiWrite(h.text("SSID"), h.text("PassPhrase"),
+                                 unsigned(h.number("Channel")));
+         }},
+        {"NR",
+         {"PGN", "Destination"},
+         [](const H &h) {
+             return CmdN2KRequest(unsigned(h.number("PGN")), unsigned(h.number("Destination")));
+         }},
+        {"NC",
+         {"Name", "Address"},
+         [](const H &h) { return CmdN2KAddress(h.number("Name"), unsigned(h.number("Address"))); }},
+        {"NI",
+         {"Address", "DeviceInstance", "SystemInstance"},
+         [](const H &h) {
+             return CmdN2KInstance(unsigned(h.number("Address")),
+                                   unsigned(h.number("DeviceInstance")),
                                    unsigned(h.number("SystemInstance")));
          }},
     };
@@ -93,8 +104,7 @@ const QList<Command> &commands()
 const Command *findCommand(const QByteArray &name)
 {
     for (const Command &c : commands()) {
-        if (name == c.name)
-            return &c;
+        if (name == c.name) return &c;
     }
     return nullptr;
 }
@@ -115,11 +125,10 @@ const QMap<QByteArray, const char *> &knownDisagreements()
 }
 
 // Marks the next check of a known disagreement as an expected failure.
-#define EXPECT_KNOWN_DISAGREEMENT(block)                                                             \
+#define EXPECT_KNOWN_DISAGREEMENT(block)                                                           \
     do {                                                                                           \
         const auto known = knownDisagreements().constFind((block).value("case"));                  \
-        if (known != knownDisagreements().cend())                                                  \
-            QEXPECT_FAIL("", *known, Continue);                                                    \
+        if (known != knownDisagreements().cend()) QEXPECT_FAIL("", *known, Continue);              \
     } while (false)
 
 QString capabilityStatusName(TCapabilityReading::Status status)
@@ -137,7 +146,10 @@ QString capabilityStatusName(TCapabilityReading::Status status)
     return {};
 }
 
-QString yesNo(bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); }
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("yes") : QStringLiteral("no");
+}
 
 // "Name=value ..." of the names the golden line lists, the values taken from `actual`.
 QString pick(const GoldenAssignments &wanted, const QMap<QByteArray, QString> &actual)
@@ -145,7 +157,8 @@ QString pick(const GoldenAssignments &wanted, const QMap<QByteArray, QString> &a
     QStringList parts;
     for (const auto &[name, value] : wanted) {
         Q_UNUSED(value)
-        parts << QString::fromLatin1(name) + QLatin1Char('=') + actual.value(name, QStringLiteral("<unknown>"));
+        parts << QString::fromLatin1(name) + QLatin1Char('=') +
+                     actual.value(name, QStringLiteral("<unknown>"));
     }
     return parts.join(QLatin1Char(' '));
 }
@@ -158,14 +171,16 @@ QString golden(const GoldenAssignments &values)
     return parts.join(QLatin1Char(' '));
 }
 
-QString hex(uint32_t value) { return QStringLiteral("0x") + QString::number(value, 16).toUpper(); }
+QString hex(uint32_t value)
+{
+    return QStringLiteral("0x") + QString::number(value, 16).toUpper();
+}
 
 QList<GoldenBlock> blocksWith(const QString &file, const QByteArray &keyword)
 {
     QList<GoldenBlock> result;
     for (const GoldenBlock &b : readGoldenBlocks(goldenDataPath(file))) {
-        if (b.has(keyword))
-            result << b;
+        if (b.has(keyword)) result << b;
     }
     return result;
 }
@@ -187,7 +202,8 @@ private Q_SLOTS:
 void TestGoldenWire::hostSentences_data()
 {
     QTest::addColumn<GoldenBlock>("block");
-    const QList<GoldenBlock> blocks = readGoldenBlocks(goldenDataPath(QStringLiteral("pklv/host.txt")));
+    const QList<GoldenBlock> blocks =
+        readGoldenBlocks(goldenDataPath(QStringLiteral("pklv/host.txt")));
     QVERIFY(!blocks.isEmpty());
     for (const GoldenBlock &b : blocks)
         QTest::newRow(b.name().constData()) << b;
@@ -214,11 +230,14 @@ void TestGoldenWire::hostSentences()
     }
     QCOMPARE(c.args.size(), command->args.size());
     if (block.has("route"))
-        QVERIFY2(makeRoute(parseAssignments(block.value("route")), c.route, error, false), qPrintable(error));
+        QVERIFY2(makeRoute(parseAssignments(block.value("route")), c.route, error, false),
+                 qPrintable(error));
     if (block.has("modbus"))
-        QVERIFY2(makeModbus(parseAssignments(block.value("modbus")), c.modbus, error, false), qPrintable(error));
+        QVERIFY2(makeModbus(parseAssignments(block.value("modbus")), c.modbus, error, false),
+                 qPrintable(error));
     if (block.has("mob"))
-        QVERIFY2(makeMob(parseAssignments(block.value("mob")), c.mob, error, false), qPrintable(error));
+        QVERIFY2(makeMob(parseAssignments(block.value("mob")), c.mob, error, false),
+                 qPrintable(error));
 
     QCOMPARE(FrameSentence(command->build(c)), wireLine(block.value("wire")));
 }
@@ -235,7 +254,8 @@ void TestGoldenWire::everyCommandHasACase()
 void TestGoldenWire::deviceSentences_data()
 {
     QTest::addColumn<GoldenBlock>("block");
-    const QList<GoldenBlock> blocks = readGoldenBlocks(goldenDataPath(QStringLiteral("pklv/device.txt")));
+    const QList<GoldenBlock> blocks =
+        readGoldenBlocks(goldenDataPath(QStringLiteral("pklv/device.txt")));
     QVERIFY(!blocks.isEmpty());
     for (const GoldenBlock &b : blocks)
         QTest::newRow(b.name().constData()) << b;
@@ -278,8 +298,7 @@ void TestGoldenWire::deviceSentences()
     // The dispatcher passes the configured unique ID, for the TAG source.
     const TSentence s(wireLine(block.value("read")), actual.UniqueID.toLatin1());
 
-    if (block.has("kind"))
-        QCOMPARE(int(s.Kind), block.value("kind").toInt());
+    if (block.has("kind")) QCOMPARE(int(s.Kind), block.value("kind").toInt());
     if (block.has("address")) {
         const QByteArray address = block.value("address");
         QCOMPARE(s.Address, address == "\"\"" ? QByteArray() : address);
@@ -322,10 +341,11 @@ void TestGoldenWire::deviceSentences()
         if (block.has("capabilities")) {
             const GoldenAssignments wanted = parseAssignments(block.value("capabilities"));
             const TCapabilityReading caps = ReadCapabilities(reply.CapabilityField);
-            const QMap<QByteArray, QString> got = {{"status", capabilityStatusName(caps.status)},
-                                                   {"value", hex(caps.value)},
-                                                   {"HostInterface", QString::number(HostInterfaceOf(caps.value))},
-                                                   {"N2K", yesNo(HasN2K(caps.value))}};
+            const QMap<QByteArray, QString> got = {
+                {"status", capabilityStatusName(caps.status)},
+                {"value", hex(caps.value)},
+                {"HostInterface", QString::number(HostInterfaceOf(caps.value))},
+                {"N2K", yesNo(HasN2K(caps.value))}};
             QCOMPARE(pick(wanted, got), golden(wanted));
         }
         if (block.has("firmware")) {

@@ -5,12 +5,12 @@
 #include <QFile>
 #include <functional>
 
-namespace {
+namespace
+{
 
 // One named value of a record: how to set it from golden text and how to
 // show it for comparing.
-template <class Record>
-struct Member {
+template <class Record> struct Member {
     const char *name;
     std::function<bool(Record &, const QByteArray &)> set;
     std::function<QString(const Record &)> show;
@@ -29,20 +29,19 @@ Member<Record> number(const char *name, T Record::*field, bool hex = false)
     return {name,
             [field](Record &r, const QByteArray &v) {
                 qulonglong n = 0;
-                if (!parseGoldenNumber(v, n))
-                    return false;
+                if (!parseGoldenNumber(v, n)) return false;
                 r.*field = T(n);
                 return true;
             },
             [field, hex](const Record &r) {
                 if (hex)
-                    return QStringLiteral("0x") + QString::number(qulonglong(r.*field), 16).toUpper();
+                    return QStringLiteral("0x") +
+                           QString::number(qulonglong(r.*field), 16).toUpper();
                 return QString::number(qlonglong(r.*field));
             }};
 }
 
-template <class Record, int N>
-Member<Record> text(const char *name, FixedText<N> Record::*field)
+template <class Record, int N> Member<Record> text(const char *name, FixedText<N> Record::*field)
 {
     return {name,
             [field](Record &r, const QByteArray &v) {
@@ -51,22 +50,23 @@ Member<Record> text(const char *name, FixedText<N> Record::*field)
                 r.*field = v;
                 return true;
             },
-            [field](const Record &r) { return QLatin1Char('"') + (r.*field).text() + QLatin1Char('"'); }};
+            [field](const Record &r) {
+                return QLatin1Char('"') + (r.*field).text() + QLatin1Char('"');
+            }};
 }
 
 // A letter; the empty text is the value 0.
-template <class Record>
-Member<Record> letter(const char *name, char Record::*field)
+template <class Record> Member<Record> letter(const char *name, char Record::*field)
 {
     return {name,
             [field](Record &r, const QByteArray &v) {
-                if (v.size() > 1)
-                    return false;
+                if (v.size() > 1) return false;
                 r.*field = v.isEmpty() ? char(0) : v[0];
                 return true;
             },
             [field](const Record &r) {
-                return r.*field ? QStringLiteral("%1").arg(QLatin1Char(r.*field)) : QStringLiteral("\"\"");
+                return r.*field ? QStringLiteral("%1").arg(QLatin1Char(r.*field))
+                                : QStringLiteral("\"\"");
             }};
 }
 
@@ -169,9 +169,9 @@ bool setMember(const QList<Member<Record>> &members, Record &record, const QByte
 {
     for (const Member<Record> &m : members) {
         if (name == m.name) {
-            if (m.set(record, value))
-                return true;
-            error = QStringLiteral("bad golden value %1=%2").arg(QString::fromLatin1(name), QString::fromLatin1(value));
+            if (m.set(record, value)) return true;
+            error = QStringLiteral("bad golden value %1=%2")
+                        .arg(QString::fromLatin1(name), QString::fromLatin1(value));
             return false;
         }
     }
@@ -180,8 +180,8 @@ bool setMember(const QList<Member<Record>> &members, Record &record, const QByte
 }
 
 template <class Record>
-bool makeRecord(const QList<Member<Record>> &members, const GoldenAssignments &values, Record &record,
-                QString &error, bool complete)
+bool makeRecord(const QList<Member<Record>> &members, const GoldenAssignments &values,
+                Record &record, QString &error, bool complete)
 {
     // An expected entry names every value, so no default of the program's
     // records can slip into the comparison.
@@ -190,8 +190,7 @@ bool makeRecord(const QList<Member<Record>> &members, const GoldenAssignments &v
         return false;
     }
     for (const auto &[name, value] : values) {
-        if (!setMember(members, record, name, value, error))
-            return false;
+        if (!setMember(members, record, name, value, error)) return false;
     }
     return true;
 }
@@ -210,8 +209,7 @@ QString showRecord(const char *kind, const QList<Member<Record>> &members, const
 QByteArray GoldenBlock::value(const QByteArray &keyword) const
 {
     for (const GoldenLine &line : lines) {
-        if (line.keyword == keyword)
-            return line.rest;
+        if (line.keyword == keyword) return line.rest;
     }
     return {};
 }
@@ -219,8 +217,7 @@ QByteArray GoldenBlock::value(const QByteArray &keyword) const
 bool GoldenBlock::has(const QByteArray &keyword) const
 {
     for (const GoldenLine &line : lines) {
-        if (line.keyword == keyword)
-            return true;
+        if (line.keyword == keyword) return true;
     }
     return false;
 }
@@ -229,8 +226,7 @@ QList<QByteArray> GoldenBlock::all(const QByteArray &keyword) const
 {
     QList<QByteArray> result;
     for (const GoldenLine &line : lines) {
-        if (line.keyword == keyword)
-            result << line.rest;
+        if (line.keyword == keyword) result << line.rest;
     }
     return result;
 }
@@ -251,30 +247,26 @@ QString goldenDataPath(const QString &relative)
 QList<GoldenBlock> readGoldenBlocks(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     const QString shortName = path.section(QLatin1Char('/'), -2);
     QList<GoldenBlock> blocks;
     GoldenBlock current;
     int number = 0;
     const auto finish = [&] {
-        if (!current.lines.isEmpty())
-            blocks << current;
+        if (!current.lines.isEmpty()) blocks << current;
         current = GoldenBlock{};
     };
     for (QByteArray line : file.readAll().split('\n')) {
         ++number;
-        if (line.endsWith('\r'))
-            line.chop(1);
+        if (line.endsWith('\r')) line.chop(1);
         if (line.trimmed().isEmpty()) {
             finish();
             continue;
         }
-        if (line.startsWith('#'))
-            continue;
+        if (line.startsWith('#')) continue;
         const qsizetype blank = line.indexOf(' ');
-        GoldenLine parsed{blank < 0 ? line : line.left(blank), blank < 0 ? QByteArray() : line.mid(blank + 1),
-                          number};
+        GoldenLine parsed{blank < 0 ? line : line.left(blank),
+                          blank < 0 ? QByteArray() : line.mid(blank + 1), number};
         if (current.lines.isEmpty()) {
             current.file = shortName;
             current.firstLine = number;
@@ -293,8 +285,7 @@ GoldenAssignments parseAssignments(const QByteArray &text)
     while (p < n) {
         while (p < n && text[p] == ' ')
             ++p;
-        if (p >= n)
-            break;
+        if (p >= n) break;
         const qsizetype eq = text.indexOf('=', p);
         if (eq < 0) {
             result << qMakePair(text.mid(p), QByteArray("<no value>"));
@@ -341,7 +332,8 @@ bool parseGoldenNumber(const QByteArray &text, qulonglong &out)
     return ok;
 }
 
-bool setModelValue(TMuxConfig &config, const QByteArray &name, const QByteArray &value, QString &error)
+bool setModelValue(TMuxConfig &config, const QByteArray &name, const QByteArray &value,
+                   QString &error)
 {
     return setMember(modelMembers(), config, name, value, error);
 }

@@ -57,7 +57,8 @@ bool parseGoldenNumber(const QByteArray &text, qulonglong &out);
 
 // Model values. Each returns false, with `error` saying why, for a name it
 // does not know or a value that does not parse.
-bool setModelValue(TMuxConfig &config, const QByteArray &name, const QByteArray &value, QString &error);
+bool setModelValue(TMuxConfig &config, const QByteArray &name, const QByteArray &value,
+                   QString &error);
 // Every setting of the model as "Name=value", in a fixed order, for comparing.
 QStringList modelValues(const TMuxConfig &config);
 
