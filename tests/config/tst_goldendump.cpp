@@ -150,18 +150,27 @@ void TestGoldenDump::dumpToFile()
 void TestGoldenDump::fileToWire()
 {
     TMuxConfig config;
-    config.LoadFromFile(goldenDataPath(QStringLiteral("dump/submit.ini")));
+    QStringList expected;
+    QString error;
+    for (QByteArray line : linesOf(readFile(goldenDataPath(QStringLiteral("dump/submit.steps"))))) {
+        line = line.trimmed();
+        if (line.startsWith("given ")) {
+            for (const auto &[name, value] : parseAssignments(line.mid(6)))
+                QVERIFY2(setModelValue(config, name, value, error), qPrintable(error));
+        } else if (!line.isEmpty() && !line.startsWith('#')) {
+            expected << QString::fromLatin1(line);
+        }
+    }
+    QVERIFY(!expected.isEmpty());
+    // Tables held before the load.
+    config.AddRoute(QStringLiteral("OLDRT"), 1, 0, 1, 0, 255);
+    config.AddModbus(9, 9, 240, QStringLiteral("OLD"), 0, 0, 0, 0, 'I', 'H');
+    config.AddMob(QStringLiteral("111111111"), 'V');
 
+    config.LoadFromFile(goldenDataPath(QStringLiteral("dump/submit.ini")));
     QStringList actual;
     for (const TCommandStep &step : SubmitAllSteps(config))
         actual << stepText(step);
-
-    QStringList expected;
-    for (QByteArray line : linesOf(readFile(goldenDataPath(QStringLiteral("dump/submit.steps"))))) {
-        line = line.trimmed();
-        if (!line.isEmpty() && !line.startsWith('#')) expected << QString::fromLatin1(line);
-    }
-    QVERIFY(!expected.isEmpty());
     QCOMPARE(actual, expected);
 }
 
