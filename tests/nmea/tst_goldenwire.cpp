@@ -90,6 +90,7 @@ const QList<Command> &commands()
         {"NC",
          {"Name", "Address"},
          [](const H &h) { return CmdN2KAddress(h.number("Name"), unsigned(h.number("Address"))); }},
+        {"text", {"Text"}, [](const H &h) { return h.args.value("Text"); }},
         {"NI",
          {"Address", "DeviceInstance", "SystemInstance"},
          [](const H &h) {
