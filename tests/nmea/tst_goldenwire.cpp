@@ -110,28 +110,6 @@ const Command *findCommand(const QByteArray &name)
     return nullptr;
 }
 
-// Cases where the protocol text and the program knowingly part; each one is
-// listed in the notes of the change that recorded it, for a decision.
-const QMap<QByteArray, const char *> &knownDisagreements()
-{
-    static const QMap<QByteArray, const char *> cases = {
-        {"version text: the last number has no dot after it and stays 0",
-         "ParseVersion also reads a last number that no dot follows"},
-        {"version text 3.10 without a second dot: minor 0, incompatible",
-         "ParseVersion also reads a last number that no dot follows"},
-        {"version reply without a capability word: reading fails at the missing field",
-         "ReadVersionReply reads a missing capability word as an empty one"},
-    };
-    return cases;
-}
-
-// Marks the next check of a known disagreement as an expected failure.
-#define EXPECT_KNOWN_DISAGREEMENT(block)                                                           \
-    do {                                                                                           \
-        const auto known = knownDisagreements().constFind((block).value("case"));                  \
-        if (known != knownDisagreements().cend()) QEXPECT_FAIL("", *known, Continue);              \
-    } while (false)
-
 QString capabilityStatusName(TCapabilityReading::Status status)
 {
     switch (status) {
@@ -328,7 +306,6 @@ void TestGoldenWire::deviceSentences()
         } catch (const EError &) {
             failed = true;
         }
-        EXPECT_KNOWN_DISAGREEMENT(block);
         QVERIFY2(failed, "reading the version reply fails");
     } else if (block.has("version") || block.has("capabilities") || block.has("firmware")) {
         const TVersionReply reply = ReadVersionReply(s);
@@ -356,7 +333,6 @@ void TestGoldenWire::deviceSentences()
                                                    {"minor", QString::number(v.minor)},
                                                    {"build", QString::number(v.build)},
                                                    {"compatible", yesNo(IsFirmwareCompatible(v))}};
-            EXPECT_KNOWN_DISAGREEMENT(block);
             QCOMPARE(pick(wanted, got), golden(wanted));
         }
     }
