@@ -35,7 +35,7 @@ QByteArray BootStartFrameData()
 
 QByteArray BootEraseData()
 {
-    return QByteArray("\x01\x01", 2);
+    return QByteArray(1, char(bcErase));
 }
 
 QByteArray BootEncryptionData(const uint8_t params[16])

@@ -36,7 +36,7 @@ QByteArray EncodeBootFrame(const QByteArray &data);
 
 // The request frames that the programming sequence sends.
 QByteArray BootStartFrameData();                         // F0 F1 F2 F3
-QByteArray BootEraseData();                              // 01 01
+QByteArray BootEraseData();                              // 01
 QByteArray BootEncryptionData(const uint8_t params[16]); // 06 02 <16 bytes>
 QByteArray BootProgramPageData(int page, const uint8_t *page512);
 QByteArray BootCrcData(); // 05

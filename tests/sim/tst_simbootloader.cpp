@@ -98,7 +98,7 @@ void TestSimBootloader::programmingRestartsIntoNewFirmware()
     s.updatedFirmwareVersion = QStringLiteral("3.11.0");
     Booted b(s);
     QCOMPARE(b.exchange(hex("fef0f1f2f3fd")), QByteArray()); // start frame: no answer
-    QCOMPARE(b.exchange(hex("fe0101fd")), Ack);                // erase
+    QCOMPARE(b.exchange(hex("fe01fd")), Ack);                  // erase
     QCOMPARE(b.exchange(EncodeBootFrame(BootEncryptionData(header.cryptParams))), Ack);
     for (int p = 0; p < 4; ++p)
         QCOMPARE(b.exchange(pageRequest(p, pages.mid(p * FirmwarePageSize, FirmwarePageSize))), Ack);
@@ -138,7 +138,8 @@ void TestSimBootloader::badRequests_data()
 {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("response");
-    QTest::newRow("erase without its byte") << hex("fe01fd") << hex("fee0fd");
+    QTest::newRow("two-byte erase") << hex("fe0101fd") << hex("fee0fd");
+    QTest::newRow("erase with a parameter block") << hex("fe01000102fd") << hex("fee0fd");
     QTest::newRow("short page") << hex("fe03000011fd") << hex("fee0fd");
     QTest::newRow("CRC with data") << hex("fe0500fd") << hex("fee0fd");
     QTest::newRow("encryption method 3")
@@ -147,7 +148,7 @@ void TestSimBootloader::badRequests_data()
     QTest::newRow("read multiplexer ID") << hex("fe09fd") << hex("fee1fd");
     QTest::newRow("unknown code") << hex("fe42fd") << hex("fee1fd");
     QTest::newRow("empty frame dropped") << hex("fefd") << QByteArray();
-    QTest::newRow("restart inside a frame") << hex("fe4242fe0101fd") << Ack;
+    QTest::newRow("restart inside a frame") << hex("fe4242fe01fd") << Ack;
 }
 
 void TestSimBootloader::badRequests()
@@ -163,8 +164,8 @@ void TestSimBootloader::errorResponseFault_data()
     QTest::addColumn<int>("command");
     QTest::addColumn<QByteArray>("faultResponse");
     QTest::addColumn<QByteArray>("request");
-    QTest::newRow("erase: frame size error") << 1 << hex("e0") << hex("fe0101fd");
-    QTest::newRow("erase: unknown command") << 1 << hex("e1") << hex("fe0101fd");
+    QTest::newRow("erase: frame size error") << 1 << hex("e0") << hex("fe01fd");
+    QTest::newRow("erase: unknown command") << 1 << hex("e1") << hex("fe01fd");
     QTest::newRow("encryption: unknown method") << 6 << hex("e2")
                                                 << hex("fe0602000102030405060708090a0b0c0d0e0ffd");
     QTest::newRow("CRC: unknown response") << 5 << hex("7f") << hex("fe05fd");
