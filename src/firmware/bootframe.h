@@ -49,6 +49,13 @@ QString BootResponseError(const TBootFrame &response);
 // ECommError "<command name><response error>".
 void CheckBootResponse(int command, const TBootFrame &response);
 
+// "Bootloader: CRC error\rFile CRC: ...\rMult.CRC: ..." for a five-byte CRC reply.
+QString BootCrcErrorText(uint32_t fileCrc, const TBootFrame &response);
+// Judges the answer to the CRC command, the last step of programming:
+// returns when it reports fileCrc (marker 0x05 or 0x85) or is a plain 0xC0;
+// otherwise throws ECommError with the user's message.
+void CheckCrcResponse(uint32_t fileCrc, const TBootFrame &response);
+
 // Byte-fed frame parser. Once a frame is complete it ignores bytes until
 // reset(); the caller takes the frame and resets.
 class TBootFrameParser
