@@ -2,6 +2,7 @@
 
 #include "firmware/bootframe.h"
 #include "firmware/fwbuild.h"
+#include "firmware/goldenboot.h"
 #include "firmware/image.h"
 #include "sim/simbootloader.h"
 #include "sim/simdevice.h"
@@ -18,6 +19,9 @@ private Q_SLOTS:
     void noBootloaderFault();
     void programmingRestartsIntoNewFirmware();
     void pagesKeepEscapedBytes();
+    void answersTheHandWrittenSequence();
+    void acceptsTheHandWrittenRequests_data();
+    void acceptsTheHandWrittenRequests();
     void badRequests_data();
     void badRequests();
     void errorResponseFault_data();
@@ -132,6 +136,49 @@ void TestSimBootloader::pagesKeepEscapedBytes()
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(b.device.bootloader().memory()) + 300 * FirmwarePageSize,
                         FirmwarePageSize),
              page);
+}
+
+// The bootloader's side of the hand-written sequence: after each frame of
+// the tool, exactly the answers written below it.
+void TestSimBootloader::answersTheHandWrittenSequence()
+{
+    const QList<golden::SequenceStep> steps = golden::programSequence();
+    Booted b;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        if (!steps[i].host)
+            continue;
+        QByteArray answers;
+        for (qsizetype j = i + 1; j < steps.size() && !steps[j].host; ++j)
+            answers += steps[j].wire;
+        QVERIFY2(b.exchange(steps[i].wire) == answers, qPrintable(steps[i].name));
+    }
+    QTRY_COMPARE(b.device.mode(), TSimDevice::Firmware);
+}
+
+void TestSimBootloader::acceptsTheHandWrittenRequests_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("answerStart"); // the answer's first bytes
+    for (const golden::FrameCase &c : golden::frameCases()) {
+        if (!c.host)
+            continue;
+        const QByteArray answer = c.name == QLatin1String("start") ? QByteArray()
+                                  : c.name == QLatin1String("crc") ? hex("fe05")
+                                                                   : Ack;
+        QTest::newRow(qPrintable(c.name)) << c.wire << answer;
+    }
+}
+
+void TestSimBootloader::acceptsTheHandWrittenRequests()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, answerStart);
+    Booted b;
+    const QByteArray answer = b.exchange(request);
+    if (answerStart.isEmpty()) // the start frame gets no answer
+        QCOMPARE(answer, QByteArray());
+    else
+        QCOMPARE(answer.left(answerStart.size()).toHex(' '), answerStart.toHex(' '));
 }
 
 void TestSimBootloader::badRequests_data()
