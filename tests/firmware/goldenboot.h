@@ -80,7 +80,7 @@ inline QMap<QString, QString> keyValues(const QString &name)
 // One record of frames.txt.
 struct FrameCase {
     bool host = false;
-    QString name; // "erase", "page 300", or the device case's description
+    QString name; // "erase", "page 300", or the device case's title
     QByteArray data;
     QByteArray wire;
     int command = 0;

@@ -56,7 +56,7 @@ QString outcome(int command, uint32_t fileCrc, const TBootFrame &answer)
     return {};
 }
 
-QByteArray loadedImageBytes() { return golden::hexFile(QStringLiteral("small.tvl.hex")); }
+QByteArray smallImageFile() { return golden::hexFile(QStringLiteral("small.tvl.hex")); }
 
 } // namespace
 
@@ -126,7 +126,7 @@ void TestBootGolden::deviceFrames()
 void TestBootGolden::imageFile()
 {
     const QMap<QString, QString> chk = golden::keyValues(QStringLiteral("small.tvl.chk"));
-    const QByteArray file = loadedImageBytes();
+    const QByteArray file = smallImageFile();
     TFirmwareImage image;
     const TFirmwareHeader &h = image.LoadFileData(file, QStringLiteral("small.tvl"));
 
@@ -177,7 +177,7 @@ void TestBootGolden::imageFileErrors()
     QFETCH(int, offset);
     QFETCH(int, value);
     QFETCH(QString, message);
-    QByteArray file = loadedImageBytes();
+    QByteArray file = smallImageFile();
     file[offset] = char(value);
     QString got;
     TFirmwareImage image;
@@ -195,7 +195,7 @@ void TestBootGolden::imageFileErrors()
 void TestBootGolden::programSequence()
 {
     TFirmwareImage image;
-    image.LoadFileData(loadedImageBytes());
+    image.LoadFileData(smallImageFile());
     QList<QByteArray> ours{EncodeBootFrame(BootStartFrameData()), EncodeBootFrame(BootEraseData()),
                            EncodeBootFrame(BootEncryptionData(image.header().cryptParams))};
     for (int p = 0; p < image.pageCount(); ++p)
