@@ -35,7 +35,7 @@ QByteArray BootStartFrameData()
 
 QByteArray BootEraseData()
 {
-    return QByteArray("\x01\x01", 2);
+    return QByteArray(1, char(bcErase));
 }
 
 QByteArray BootEncryptionData(const uint8_t params[16])
@@ -94,6 +94,25 @@ void CheckBootResponse(int command, const TBootFrame &response)
     if (response.length == 1 && response.data[0] == BootAck)
         return;
     throw ECommError(BootCommandName(command) + BootResponseError(response));
+}
+
+QString BootCrcErrorText(uint32_t fileCrc, const TBootFrame &response)
+{
+    return QString::asprintf("Bootloader: CRC error\rFile CRC: %08X\rMult.CRC: %02X%02X%02X%02X", fileCrc,
+                             response.data[4], response.data[3], response.data[2], response.data[1]);
+}
+
+void CheckCrcResponse(uint32_t fileCrc, const TBootFrame &response)
+{
+    const bool crcReply = response.length == 5 && (response.data[0] == 0x05 || response.data[0] == 0x85);
+    if (!crcReply) {
+        CheckBootResponse(bcCalculateCrc, response);
+        return;
+    }
+    const uint32_t reported = uint32_t(response.data[1]) | uint32_t(response.data[2]) << 8 |
+                              uint32_t(response.data[3]) << 16 | uint32_t(response.data[4]) << 24;
+    if (reported != fileCrc)
+        throw ECommError(BootCrcErrorText(fileCrc, response));
 }
 
 void TBootFrameParser::store(uint8_t b)

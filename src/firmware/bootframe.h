@@ -36,7 +36,7 @@ QByteArray EncodeBootFrame(const QByteArray &data);
 
 // The request frames that the programming sequence sends.
 QByteArray BootStartFrameData();                         // F0 F1 F2 F3
-QByteArray BootEraseData();                              // 01 01
+QByteArray BootEraseData();                              // 01
 QByteArray BootEncryptionData(const uint8_t params[16]); // 06 02 <16 bytes>
 QByteArray BootProgramPageData(int page, const uint8_t *page512);
 QByteArray BootCrcData(); // 05
@@ -48,6 +48,13 @@ QString BootResponseError(const TBootFrame &response);
 // Returns when the response is the single byte 0xC0; otherwise throws
 // ECommError "<command name><response error>".
 void CheckBootResponse(int command, const TBootFrame &response);
+
+// "Bootloader: CRC error\rFile CRC: ...\rMult.CRC: ..." for a five-byte CRC reply.
+QString BootCrcErrorText(uint32_t fileCrc, const TBootFrame &response);
+// Judges the answer to the CRC command, the last step of programming:
+// returns when it reports fileCrc (marker 0x05 or 0x85) or is a plain 0xC0;
+// otherwise throws ECommError with the user's message.
+void CheckCrcResponse(uint32_t fileCrc, const TBootFrame &response);
 
 // Byte-fed frame parser. Once a frame is complete it ignores bytes until
 // reset(); the caller takes the frame and resets.

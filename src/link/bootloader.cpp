@@ -28,11 +28,6 @@ void command(TComm &link, int code, const QByteArray &request, const char *timeo
     CheckBootResponse(code, exchange(link, request, timeoutText, timeoutMs));
 }
 
-bool isCrcReply(const TBootFrame &r)
-{
-    return r.length == 5 && (r.data[0] == 0x05 || r.data[0] == 0x85);
-}
-
 // Frame mode must end however the sequence ends, or the link would stay deaf
 // to NMEA.
 struct FrameModeScope {
@@ -56,12 +51,6 @@ void SendBootFrame(TComm &link, const QByteArray &data)
 bool ReceiveBootFrame(TComm &link, TBootFrame &frame, int timeoutMs)
 {
     return link.receiveFrame(frame, timeoutMs);
-}
-
-QString BootCrcErrorText(uint32_t fileCrc, const TBootFrame &response)
-{
-    return QString::asprintf("Bootloader: CRC error\rFile CRC: %08X\rMult.CRC: %02X%02X%02X%02X", fileCrc,
-                             response.data[4], response.data[3], response.data[2], response.data[1]);
 }
 
 void ProgramFirmware(TComm &link, const TFirmwareImage &image, const TProgressFn &progress, int timeoutMs)
@@ -89,13 +78,6 @@ void ProgramFirmware(TComm &link, const TFirmwareImage &image, const TProgressFn
         letUiBreathe();
     }
 
-    const TBootFrame reply = exchange(link, BootCrcData(), "Bootloader: CRC command timeout", timeoutMs);
-    if (isCrcReply(reply)) {
-        const uint32_t crc = uint32_t(reply.data[1]) | uint32_t(reply.data[2]) << 8 |
-                             uint32_t(reply.data[3]) << 16 | uint32_t(reply.data[4]) << 24;
-        if (crc != image.header().fileCrc)
-            throw ECommError(BootCrcErrorText(image.header().fileCrc, reply));
-        return;
-    }
-    CheckBootResponse(bcCalculateCrc, reply);
+    CheckCrcResponse(image.header().fileCrc,
+                     exchange(link, BootCrcData(), "Bootloader: CRC command timeout", timeoutMs));
 }

@@ -23,9 +23,6 @@ void SendBootFrame(TComm &link, const QByteArray &data);
 // time. Any partial frame is dropped either way.
 bool ReceiveBootFrame(TComm &link, TBootFrame &frame, int timeoutMs = BootResponseTimeoutMs);
 
-// "Bootloader: CRC error\rFile CRC: ...\rMult.CRC: ..." for a five-byte CRC reply.
-QString BootCrcErrorText(uint32_t fileCrc, const TBootFrame &response);
-
 // Writes the image into the multiplexer: start frame, erase, decryption
 // parameters, every page, then the CRC check. timeoutMs bounds each wait for
 // a response. Between steps the owner's pending events are processed.

@@ -62,7 +62,7 @@ bool TSimBootloader::handle(const TBootFrame &f, const TSimFaults &faults, const
     }
     switch (command) {
     case bcErase:
-        if (f.length != 2) {
+        if (f.length != 1) {
             respond(single(FrameSizeError));
             return false;
         }

@@ -2,7 +2,7 @@
 // The multiplexer's bootloader: byte frames (0xFE, escaped data, 0xFD) in
 // both directions, one response frame per command.
 //   F0 F1 F2 F3                start frame, no response
-//   01 01                      erase the application        -> C0
+//   01                         erase the application        -> C0
 //   06 02 <16 bytes>           decryption parameters        -> C0 (E2 for another method)
 //   03 <page lo> <page hi> <512 bytes>  program one page    -> C0
 //   05                         CRC-32 of the programmed pages -> 05 <CRC, LSB first>

@@ -58,7 +58,7 @@ void TestBootFrame::requests_data()
     for (int i = 0; i < 16; ++i)
         params[i] = uint8_t(0xF0 + i);
     QTest::newRow("start") << BootStartFrameData() << hex("f0f1f2f3");
-    QTest::newRow("erase") << BootEraseData() << hex("0101");
+    QTest::newRow("erase") << BootEraseData() << hex("01");
     QTest::newRow("crc") << BootCrcData() << hex("05");
     QTest::newRow("encryption") << BootEncryptionData(params)
                                 << hex("0602f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff");

@@ -1,8 +1,9 @@
 #pragma once
 // A bootloader to program against: byte-fed, it answers each command frame
 // as a healthy multiplexer would (0xC0, and the CRC of the pages it received
-// for the CRC command) unless a fault says otherwise. BootPeer runs one on its
-// own thread behind a loopback TCP server or the master side of a pty.
+// for the CRC command) unless a fault says otherwise. BootPeer runs one (or
+// another BootResponder) on its own thread behind a loopback TCP server or the
+// master side of a pty.
 
 #include "firmware/bootframe.h"
 #include "firmware/image.h"
@@ -17,7 +18,15 @@
 #include <map>
 #include <optional>
 
-class FakeBootloader
+// The multiplexer's side of the link: bytes in, the bytes it answers out.
+class BootResponder
+{
+public:
+    virtual ~BootResponder() = default;
+    virtual QByteArray feed(const char *data, qsizetype size) = 0;
+};
+
+class FakeBootloader : public BootResponder
 {
 public:
     // A command (and for page commands, a page) that does not get the normal
@@ -38,7 +47,7 @@ public:
     std::map<int, QByteArray> pages;
 
     // Bytes in, the encoded answers out.
-    QByteArray feed(const char *data, qsizetype size)
+    QByteArray feed(const char *data, qsizetype size) override
     {
         QByteArray out;
         for (qsizetype i = 0; i < size; ++i) {
@@ -95,8 +104,8 @@ class BootPeer : public QThread
 public:
     enum Transport { Tcp, Pty };
 
-    // The fake belongs to the peer's thread until stop() returns.
-    BootPeer(Transport transport, FakeBootloader *fake) : m_transport(transport), m_fake(fake)
+    // The responder belongs to the peer's thread until stop() returns.
+    BootPeer(Transport transport, BootResponder *fake) : m_transport(transport), m_fake(fake)
     {
         start();
         m_ready.acquire();
@@ -174,7 +183,7 @@ private:
     }
 
     const Transport m_transport;
-    FakeBootloader *const m_fake;
+    BootResponder *const m_fake;
     PtyPair m_pty;
     QSemaphore m_ready;
     QObject *m_context = nullptr;

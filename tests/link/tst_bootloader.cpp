@@ -4,6 +4,7 @@
 #include "link/bootloader.h"
 #include "link/comm.h"
 #include "fakebootloader.h"
+#include "firmware/goldenboot.h"
 
 #include <QTest>
 
@@ -23,9 +24,45 @@ private Q_SLOTS:
     void faults();
     void success_data();
     void success();
+    void writesTheHandWrittenSequence_data();
+    void writesTheHandWrittenSequence();
     void framesOnTheLink_data();
     void framesOnTheLink();
     void partialFrameIsDroppedAfterTimeout();
+};
+
+// Plays a hand-written sequence (tests/data/boot/program.txt) without reading
+// frames at all: it records every byte the tool writes and, once as many
+// bytes have come as the script's frames so far hold, sends the answers that
+// follow them.
+class ScriptedBootloader : public BootResponder
+{
+public:
+    explicit ScriptedBootloader(QList<golden::SequenceStep> steps) : m_steps(std::move(steps)) {}
+
+    QByteArray received;
+
+    QByteArray feed(const char *data, qsizetype size) override
+    {
+        received.append(data, size);
+        QByteArray out;
+        for (; m_next < m_steps.size(); ++m_next) {
+            const golden::SequenceStep &step = m_steps[m_next];
+            if (!step.host) {
+                out += step.wire;
+                continue;
+            }
+            if (received.size() < m_expected + step.wire.size())
+                break;
+            m_expected += step.wire.size();
+        }
+        return out;
+    }
+
+private:
+    const QList<golden::SequenceStep> m_steps;
+    qsizetype m_next = 0;
+    qsizetype m_expected = 0;
 };
 
 static TFirmwareImage imageOf(uint32_t payloadSize)
@@ -184,6 +221,42 @@ void TestBootloader::success()
     for (int p = 0; p < pages; ++p)
         QCOMPARE(fake.pages[p], QByteArray(reinterpret_cast<const char *>(image.page(p)), 512));
     QCOMPARE(fake.receivedCrc(), image.header().fileCrc);
+}
+
+void TestBootloader::writesTheHandWrittenSequence_data()
+{
+    QTest::addColumn<BootPeer::Transport>("transport");
+    QTest::newRow("TCP") << BootPeer::Tcp;
+    QTest::newRow("pty") << BootPeer::Pty;
+}
+
+// Every byte the programming writes for the small hand-written image, compared
+// with the hand-written sequence; the bootloader's answers come from it too.
+void TestBootloader::writesTheHandWrittenSequence()
+{
+    QFETCH(BootPeer::Transport, transport);
+    TFirmwareImage image;
+    image.LoadFileData(golden::hexFile(QStringLiteral("small.tvl.hex")));
+    const QList<golden::SequenceStep> steps = golden::programSequence();
+    ScriptedBootloader script(steps);
+    BootPeer peer(transport, &script);
+    TComm link(QList<TSerialPortEntry>{});
+    QVERIFY(openLink(link, transport, peer.address()));
+
+    ProgramFirmware(link, image);
+    QVERIFY(!link.frameMode());
+    peer.stop();
+
+    qsizetype at = 0;
+    for (const golden::SequenceStep &step : steps) {
+        if (!step.host)
+            continue;
+        const QByteArray written = script.received.mid(at, step.wire.size());
+        QVERIFY2(written == step.wire,
+                 qPrintable(step.name + QLatin1String(": ") + written.toHex(' ').left(90)));
+        at += step.wire.size();
+    }
+    QCOMPARE(script.received.size(), at); // and nothing else
 }
 
 void TestBootloader::framesOnTheLink_data()

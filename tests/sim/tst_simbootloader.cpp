@@ -2,6 +2,7 @@
 
 #include "firmware/bootframe.h"
 #include "firmware/fwbuild.h"
+#include "firmware/goldenboot.h"
 #include "firmware/image.h"
 #include "sim/simbootloader.h"
 #include "sim/simdevice.h"
@@ -18,6 +19,9 @@ private Q_SLOTS:
     void noBootloaderFault();
     void programmingRestartsIntoNewFirmware();
     void pagesKeepEscapedBytes();
+    void answersTheHandWrittenSequence();
+    void acceptsTheHandWrittenRequests_data();
+    void acceptsTheHandWrittenRequests();
     void badRequests_data();
     void badRequests();
     void errorResponseFault_data();
@@ -98,7 +102,7 @@ void TestSimBootloader::programmingRestartsIntoNewFirmware()
     s.updatedFirmwareVersion = QStringLiteral("3.11.0");
     Booted b(s);
     QCOMPARE(b.exchange(hex("fef0f1f2f3fd")), QByteArray()); // start frame: no answer
-    QCOMPARE(b.exchange(hex("fe0101fd")), Ack);                // erase
+    QCOMPARE(b.exchange(hex("fe01fd")), Ack);                  // erase
     QCOMPARE(b.exchange(EncodeBootFrame(BootEncryptionData(header.cryptParams))), Ack);
     for (int p = 0; p < 4; ++p)
         QCOMPARE(b.exchange(pageRequest(p, pages.mid(p * FirmwarePageSize, FirmwarePageSize))), Ack);
@@ -134,11 +138,55 @@ void TestSimBootloader::pagesKeepEscapedBytes()
              page);
 }
 
+// The bootloader's side of the hand-written sequence: after each frame of
+// the tool, exactly the answers written below it.
+void TestSimBootloader::answersTheHandWrittenSequence()
+{
+    const QList<golden::SequenceStep> steps = golden::programSequence();
+    Booted b;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        if (!steps[i].host)
+            continue;
+        QByteArray answers;
+        for (qsizetype j = i + 1; j < steps.size() && !steps[j].host; ++j)
+            answers += steps[j].wire;
+        QVERIFY2(b.exchange(steps[i].wire) == answers, qPrintable(steps[i].name));
+    }
+    QTRY_COMPARE(b.device.mode(), TSimDevice::Firmware);
+}
+
+void TestSimBootloader::acceptsTheHandWrittenRequests_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("answerStart"); // the answer's first bytes
+    for (const golden::FrameCase &c : golden::frameCases()) {
+        if (!c.host)
+            continue;
+        const QByteArray answer = c.name == QLatin1String("start") ? QByteArray()
+                                  : c.name == QLatin1String("crc") ? hex("fe05")
+                                                                   : Ack;
+        QTest::newRow(qPrintable(c.name)) << c.wire << answer;
+    }
+}
+
+void TestSimBootloader::acceptsTheHandWrittenRequests()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, answerStart);
+    Booted b;
+    const QByteArray answer = b.exchange(request);
+    if (answerStart.isEmpty()) // the start frame gets no answer
+        QCOMPARE(answer, QByteArray());
+    else
+        QCOMPARE(answer.left(answerStart.size()).toHex(' '), answerStart.toHex(' '));
+}
+
 void TestSimBootloader::badRequests_data()
 {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("response");
-    QTest::newRow("erase without its byte") << hex("fe01fd") << hex("fee0fd");
+    QTest::newRow("two-byte erase") << hex("fe0101fd") << hex("fee0fd");
+    QTest::newRow("erase with a parameter block") << hex("fe01000102fd") << hex("fee0fd");
     QTest::newRow("short page") << hex("fe03000011fd") << hex("fee0fd");
     QTest::newRow("CRC with data") << hex("fe0500fd") << hex("fee0fd");
     QTest::newRow("encryption method 3")
@@ -147,7 +195,7 @@ void TestSimBootloader::badRequests_data()
     QTest::newRow("read multiplexer ID") << hex("fe09fd") << hex("fee1fd");
     QTest::newRow("unknown code") << hex("fe42fd") << hex("fee1fd");
     QTest::newRow("empty frame dropped") << hex("fefd") << QByteArray();
-    QTest::newRow("restart inside a frame") << hex("fe4242fe0101fd") << Ack;
+    QTest::newRow("restart inside a frame") << hex("fe4242fe01fd") << Ack;
 }
 
 void TestSimBootloader::badRequests()
@@ -163,8 +211,8 @@ void TestSimBootloader::errorResponseFault_data()
     QTest::addColumn<int>("command");
     QTest::addColumn<QByteArray>("faultResponse");
     QTest::addColumn<QByteArray>("request");
-    QTest::newRow("erase: frame size error") << 1 << hex("e0") << hex("fe0101fd");
-    QTest::newRow("erase: unknown command") << 1 << hex("e1") << hex("fe0101fd");
+    QTest::newRow("erase: frame size error") << 1 << hex("e0") << hex("fe01fd");
+    QTest::newRow("erase: unknown command") << 1 << hex("e1") << hex("fe01fd");
     QTest::newRow("encryption: unknown method") << 6 << hex("e2")
                                                 << hex("fe0602000102030405060708090a0b0c0d0e0ffd");
     QTest::newRow("CRC: unknown response") << 5 << hex("7f") << hex("fe05fd");
