@@ -16,7 +16,7 @@ namespace golden {
 
 inline QString bootPath(const QString &name)
 {
-    return QStringLiteral(TVL_BOOT_DATA_DIR "/") + name;
+    return QStringLiteral(TVL_TEST_DATA_DIR "/boot/") + name;
 }
 
 // Non-empty lines with comments ('#' to the end of the line) cut off, each
