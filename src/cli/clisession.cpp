@@ -124,6 +124,10 @@ void TCliSession::identified()
 
 void TCliSession::reply(const TSentence &s)
 {
+    // Seen before the session handles it: if the handling fails, the wait for
+    // the identification still ends with this batch.
+    if (s.Kind == rkVER && m_session.DispatchState == dsVersion)
+        m_versionReplied = true;
     if (m_captureKind != 0 && s.Kind == m_captureKind && m_captured.isEmpty())
         m_captured = s.Text;
     if (m_session.DispatchState == dsConfig && (IsConfigDumpKind(s.Kind) || s.Kind == rkRDY))
@@ -171,15 +175,22 @@ void TCliSession::runLoop(const std::function<bool()> &done, const std::function
     }
 }
 
-void TCliSession::waitIdentified()
+bool TCliSession::waitVersionReply()
 {
-    runLoop([this] { return m_identified; },
+    runLoop([this] { return m_identified || m_versionReplied; },
             [this] {
                 if (m_timedOut)
                     throw ECliFailure(m_session.TimeOutMessage, true);
                 if (m_identifyExpired)
                     throw ECliFailure(NoResponse);
             });
+    return m_identified;
+}
+
+void TCliSession::waitIdentified()
+{
+    if (!waitVersionReply())
+        throw ECliFailure(m_io.lastError(), true);
 }
 
 void TCliSession::waitConfigurationRead()

@@ -43,7 +43,11 @@ public:
     void open(const TCliConnection &connection);
     void close();
 
-    // The version reply has been handled.
+    // Until a version reply has come. true when the identification took it;
+    // false when the reply could not be read (the session has said why, and
+    // has kept what it read before the bad field).
+    bool waitVersionReply();
+    // The version reply has been handled; ECliFailure when it could not be.
     void waitIdentified();
     // "$PKLVRDY" has ended the configuration read of a supported device.
     void waitConfigurationRead();
@@ -87,6 +91,7 @@ private:
     QString m_lostReason;
     bool m_closing = false;
     bool m_closedBySession = false;
+    bool m_versionReplied = false;
     bool m_identified = false;
     bool m_incompatible = false;
     bool m_read = false;

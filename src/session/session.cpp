@@ -266,13 +266,15 @@ void TMuxSession::handleVersion(const TSentence &s)
         DispatchState = dsIdle;
         return;
     }
-    const TVersionReply reply = ReadVersionReply(s);
-    DeviceName = reply.DeviceName;
-    DeviceSerial = reply.DeviceSerial;
-    VersionText = reply.VersionText;
+    // Field by field, in this order: a reply that stops early still leaves
+    // what came before the missing field.
+    DeviceName = QString::fromLatin1(s.field(2));
+    DeviceSerial = QString::fromLatin1(s.field(3));
+    VersionText = QString::fromLatin1(s.field(1));
     FirmwareVersion = ParseVersion(VersionText);
 
-    const TCapabilityReading caps = ReadCapabilities(reply.CapabilityField);
+    // Older replies may stop after the serial number.
+    const TCapabilityReading caps = ReadCapabilities(s.fieldCount() > 4 ? s.field(4) : QByteArray());
     switch (caps.status) {
     case TCapabilityReading::Absent:
         break;
@@ -300,8 +302,8 @@ void TMuxSession::handleVersion(const TSentence &s)
     } else {
         m_host.setViewerGreyed(true);
         DispatchState = dsIdle;
-        if (m_host.question(QStringLiteral("TVLConfig3 has detected incompatible firmware in\ryour "
-                                           "Trevalo.\r\rWould you like to perform an automatic update?")))
+        if (m_host.question(QLatin1String(IncompatibleFirmwareNotice) +
+                            QStringLiteral("\r\rWould you like to perform an automatic update?")))
             m_host.startAutomaticUpdate();
     }
 }

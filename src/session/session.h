@@ -37,6 +37,10 @@ public:
     static constexpr int KeepAliveMs = 4000;
     static constexpr int ReadIntervalMs = 20;
     static constexpr int OverflowMs = 500;
+    // What the identification says of firmware older than 3.10, before it
+    // offers the automatic update.
+    static constexpr char IncompatibleFirmwareNotice[] =
+        "TVLConfig3 has detected incompatible firmware in\ryour Trevalo.";
 
     TMuxSession(TComm &link, TMuxConfig &config, TSessionHost &host, QObject *parent = nullptr);
     ~TMuxSession() override;
