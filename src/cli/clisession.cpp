@@ -128,7 +128,7 @@ void TCliSession::reply(const TSentence &s)
     // the identification still ends with this batch.
     if (s.Kind == rkVER && m_session.DispatchState == dsVersion)
         m_versionReplied = true;
-    if (m_captureKind != 0 && s.Kind == m_captureKind && m_captured.isEmpty())
+    if (m_captureKind != rkNone && s.Kind == m_captureKind && m_captured.isEmpty())
         m_captured = s.Text;
     if (m_session.DispatchState == dsConfig && (IsConfigDumpKind(s.Kind) || s.Kind == rkRDY))
         m_dumpTimer.start();
@@ -245,18 +245,18 @@ void TCliSession::send(const QByteArray &text)
     throwIfLinkFailed();
 }
 
-QByteArray TCliSession::sendAndWait(const QByteArray &text, int kind, int timeoutMs)
+QByteArray TCliSession::sendAndWait(const QByteArray &text, ReplyKind kind, int timeoutMs)
 {
     m_captureKind = kind;
     m_captured.clear();
     try {
-        m_session.SendAndWait(text, uint8_t(kind), timeoutMs);
+        m_session.SendAndWait(text, kind, timeoutMs);
     } catch (const ETimeOut &e) {
-        m_captureKind = 0;
+        m_captureKind = rkNone;
         throwIfLinkFailed();
         throw ECliFailure(e.message());
     }
-    m_captureKind = 0;
+    m_captureKind = rkNone;
     return m_captured;
 }
 

@@ -65,7 +65,7 @@ public:
     // Sends through the session; ECliFailure when the link fails meanwhile.
     void send(const QByteArray &text);
     // Sends, waits for a reply of the kind and returns its text.
-    QByteArray sendAndWait(const QByteArray &text, int kind, int timeoutMs);
+    QByteArray sendAndWait(const QByteArray &text, ReplyKind kind, int timeoutMs);
     // A whole-configuration write or a table store.
     void runSteps(const QList<TCommandStep> &steps, const std::function<void(int, int)> &progress);
 
@@ -86,7 +86,7 @@ private:
     QEventLoop *m_loop = nullptr;
 
     int m_messagesAtOpen = 0;
-    int m_captureKind = 0;
+    ReplyKind m_captureKind = rkNone;
     QByteArray m_captured;
     QString m_lostReason;
     bool m_closing = false;

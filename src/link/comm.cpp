@@ -41,7 +41,7 @@ template <typename F> void TComm::runOnWorker(F &&f)
     QMetaObject::invokeMethod(m_worker, std::forward<F>(f), Qt::BlockingQueuedConnection);
 }
 
-uint8_t TComm::Open(uint8_t kind, const QString &address, int parameter)
+LinkKindValue TComm::Open(LinkKindValue kind, const QString &address, int parameter)
 {
     Close();
     TLinkSettings settings;

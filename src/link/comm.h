@@ -5,6 +5,7 @@
 
 #include "link/address.h"
 #include "link/bootframeslot.h"
+#include "link/linkkind.h"
 #include "link/portchoices.h"
 
 #include <QObject>
@@ -17,8 +18,6 @@ class QThread;
 class TRxWorker;
 struct TLinkSettings;
 struct TWriteResult;
-
-enum LinkKindValue : uint8_t { lkClosed = 0, lkSerial = 1, lkUdp = 2, lkTcp = 3 };
 
 // Speed index of the connection settings -> bit/s; unknown indexes give 115200.
 qint32 SerialSpeed(int index);
@@ -42,7 +41,7 @@ public:
     //   Both raise EConvertError for a bad port text and ESocketError with the
     //   socket layer's text when the connection cannot be made.
     // Returns the resulting LinkKind. An open link is closed first.
-    uint8_t Open(uint8_t kind, const QString &address, int parameter = 0);
+    LinkKindValue Open(LinkKindValue kind, const QString &address, int parameter = 0);
     // Harmless on a closed link; a new Open may follow at once.
     void Close();
     // Frames one sentence and sends it (over TCP followed by an empty line).
@@ -67,7 +66,7 @@ public:
     bool receiveFrame(TBootFrame &frame, int timeoutMs);
 
     int32_t PortNumber = DefaultNetPort;
-    uint8_t LinkKind = lkClosed;
+    LinkKindValue LinkKind = lkClosed;
     uint8_t UdpFilter = 0;
     QStringList PortNames;
     QStringList PortCaptions;

@@ -7,6 +7,7 @@
 // writes cannot deadlock it.
 
 #include "link/lineassembler.h"
+#include "link/linkkind.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -21,7 +22,7 @@ class QUdpSocket;
 class TComm;
 
 struct TLinkSettings {
-    uint8_t kind = 0;
+    LinkKindValue kind = lkClosed;
     QString portName;
     qint32 baudRate = 460800;
     QString host;

@@ -20,7 +20,7 @@ bool TPageControl::updating() const
     return m_context.session.Updating;
 }
 
-void TPageControl::sendAndWait(const QByteArray &text, uint8_t kind)
+void TPageControl::sendAndWait(const QByteArray &text, ReplyKind kind)
 {
     m_context.session.SendAndWait(text, kind);
 }

@@ -39,7 +39,7 @@ TFirmwareUpdate::TFirmwareUpdate(TMuxSession &session, TUpdateView &view, QObjec
 
 bool TFirmwareUpdate::refuseLink()
 {
-    const uint8_t kind = m_session.link().LinkKind;
+    const LinkKindValue kind = m_session.link().LinkKind;
     if (m_session.HostInterface == hiEthernet && kind != lkTcp)
         m_view.message(EthernetNeedsTcp);
     else if (m_session.HostInterface == hiWiFi && kind != lkSerial)

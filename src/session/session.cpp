@@ -83,7 +83,7 @@ void TMuxSession::disconnectLink()
     ViewFilter = -1;
     m_link.Close();
     m_host.setControlsEnabled(false);
-    AwaitedKind = 0;
+    AwaitedKind = rkNone;
     if (m_waitLoop)
         m_waitLoop->quit();
     m_configTimer.stop();
@@ -158,8 +158,8 @@ void TMuxSession::ProcessSentence(const QByteArray &line)
                 reportError(e.message());
             }
         }
-        if (AwaitedKind != 0 && AwaitedKind == s.Kind) {
-            AwaitedKind = 0;
+        if (AwaitedKind != rkNone && AwaitedKind == s.Kind) {
+            AwaitedKind = rkNone;
             if (m_waitLoop)
                 m_waitLoop->quit();
         }
@@ -384,7 +384,7 @@ void TMuxSession::SendSentence(const QByteArray &text)
     }
 }
 
-void TMuxSession::WaitForReply(uint8_t kind, int timeoutMs)
+void TMuxSession::WaitForReply(ReplyKind kind, int timeoutMs)
 {
     AwaitedKind = kind;
     QEventLoop loop;
@@ -396,16 +396,16 @@ void TMuxSession::WaitForReply(uint8_t kind, int timeoutMs)
     deadline.start(timeoutMs);
     // Lines already queued may hold the answer.
     readQueue();
-    if (AwaitedKind != 0 && isOpen())
+    if (AwaitedKind != rkNone && isOpen())
         loop.exec();
     m_waitLoop = outer;
-    if (AwaitedKind != 0 || !isOpen()) {
-        AwaitedKind = 0;
+    if (AwaitedKind != rkNone || !isOpen()) {
+        AwaitedKind = rkNone;
         throw ETimeOut(NoResponse);
     }
 }
 
-void TMuxSession::SendAndWait(const QByteArray &text, uint8_t kind, int timeoutMs)
+void TMuxSession::SendAndWait(const QByteArray &text, ReplyKind kind, int timeoutMs)
 {
     SendSentence(text);
     WaitForReply(kind, timeoutMs);
@@ -424,13 +424,14 @@ void TMuxSession::runSteps(const QList<TCommandStep> &steps, const std::function
 {
     int done = 0;
     for (const TCommandStep &step : steps) {
+        const ReplyKind ack = ReplyKind(step.ackKind);
         if (!step.text.isEmpty()) {
-            if (step.ackKind)
-                SendAndWait(step.text, step.ackKind);
+            if (ack != rkNone)
+                SendAndWait(step.text, ack);
             else
                 SendSentence(step.text);
-        } else if (step.ackKind) {
-            WaitForReply(step.ackKind, ReplyTimeoutMs);
+        } else if (ack != rkNone) {
+            WaitForReply(ack, ReplyTimeoutMs);
         }
         if (step.resetModbusStatus)
             m_config.ResetModbusStatus();

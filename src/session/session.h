@@ -18,6 +18,8 @@ class TComm;
 class TSentence;
 class TSessionHost;
 
+#include "nmea/sentence.h"
+
 enum DispatchStateValue : uint8_t {
     dsIdle = 0,
     dsCapture = 1,
@@ -71,8 +73,8 @@ public:
     // connection and reports "TCP Connection lost".
     void SendSentence(const QByteArray &text);
     // SendSentence, then WaitForReply. ETimeOut "Multiplexer does not respond".
-    void SendAndWait(const QByteArray &text, uint8_t kind = 1, int timeoutMs = ReplyTimeoutMs);
-    void WaitForReply(uint8_t kind, int timeoutMs);
+    void SendAndWait(const QByteArray &text, ReplyKind kind, int timeoutMs = ReplyTimeoutMs);
+    void WaitForReply(ReplyKind kind, int timeoutMs);
     // Runs command steps in order (a whole-configuration write, a table store).
     // progress(done, total) after each step. The first time-out ends the run.
     void runSteps(const QList<TCommandStep> &steps, const std::function<void(int, int)> &progress = {});
@@ -89,8 +91,8 @@ public:
     void stopTimeOut();
 
     // Public state: the window reads and sets these as the dispatcher does.
-    uint8_t DispatchState = dsIdle;
-    uint8_t AwaitedKind = 0;
+    DispatchStateValue DispatchState = dsIdle;
+    ReplyKind AwaitedKind = rkNone;
     int32_t ViewFilter = -1;
     bool Updating = false;
     uint32_t Capabilities = 0;

@@ -65,7 +65,7 @@ bool waitRead(TFormFixture &f)
 // What the user can do with the window once an update has ended.
 void checkUsable(TFormFixture &f, bool controlsEnabled = true)
 {
-    QCOMPARE(f.session().DispatchState, uint8_t(dsIdle));
+    QCOMPARE(f.session().DispatchState, dsIdle);
     QVERIFY(!f.form->link().frameMode());
     QVERIFY(!f.form->firmwareUpdate().isRunning());
     QVERIFY(!f.form->progress().isVisible());

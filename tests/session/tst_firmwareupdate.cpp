@@ -150,7 +150,7 @@ QString TestFirmwareUpdate::imageFile(const FirmwareImageParams &params)
 
 void TestFirmwareUpdate::checkIdle()
 {
-    QCOMPARE(m_session->DispatchState, uint8_t(dsIdle));
+    QCOMPARE(m_session->DispatchState, dsIdle);
     QVERIFY(!m_link->frameMode());
     QVERIFY(!m_update->isRunning());
     QVERIFY(!m_rig->busy);
@@ -254,7 +254,7 @@ void TestFirmwareUpdate::endsWithExactlyItsMessages()
 
     QVERIFY(m_update->start(TFirmwareUpdate::ChosenFile, imageFile(smallImage(muxType))));
     QVERIFY(m_rig->busy && m_rig->progressShown);
-    QCOMPARE(m_session->DispatchState, uint8_t(dsBootloader));
+    QCOMPARE(m_session->DispatchState, dsBootloader);
     WAIT_UNTIL(finished.size() == 1);
     QCOMPARE(finished.first().first().toBool(), false);
     QCOMPARE(m_rig->shown, messages);
@@ -376,7 +376,7 @@ void TestFirmwareUpdate::lostLinkWhileWaitingForTheBootloader()
     QVERIFY(m_update->start(TFirmwareUpdate::EmbeddedImage));
     m_session->disconnectLink();
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(m_session->DispatchState, uint8_t(dsIdle));
+    QCOMPARE(m_session->DispatchState, dsIdle);
     QVERIFY(!m_rig->busy && !m_rig->progressShown);
     QTest::qWait(50);
     QVERIFY(m_rig->shown.isEmpty());

@@ -120,7 +120,7 @@ void TestSession::connectIdentifiesAndReadsTheConfiguration()
         d.config().AddMob(QStringLiteral("211234560"), 'V');
     });
     QVERIFY(connectAndRead());
-    QCOMPARE(m_session->DispatchState, uint8_t(dsIdle));
+    QCOMPARE(m_session->DispatchState, dsIdle);
     QCOMPARE(m_session->HostInterface, 1);
     QVERIFY(m_host->controlsEnabled);
     QVERIFY(!m_session->DeviceName.isEmpty());
@@ -165,7 +165,7 @@ void TestSession::silentDeviceTimesOut()
     QVERIFY(m_session->connectTo(2, QStringLiteral("127.0.0.1:%1").arg(m_port)));
     QVERIFY(timedOut.wait(3000));
     QCOMPARE(m_host->messages, QStringList{QStringLiteral("Multiplexer does not respond")});
-    QCOMPARE(m_session->DispatchState, uint8_t(dsIdle));
+    QCOMPARE(m_session->DispatchState, dsIdle);
     QVERIFY(!m_host->controlsEnabled);
 
     try {
@@ -174,7 +174,7 @@ void TestSession::silentDeviceTimesOut()
     } catch (const ETimeOut &e) {
         QCOMPARE(e.message(), QStringLiteral("Multiplexer does not respond"));
     }
-    QCOMPARE(m_session->AwaitedKind, uint8_t(0));
+    QCOMPARE(m_session->AwaitedKind, rkNone);
 }
 
 void TestSession::lateAcknowledgement()
@@ -224,7 +224,7 @@ void TestSession::oldFirmwareAsksAndReadsNothing()
     QCOMPARE(m_host->questions.first(),
              QStringLiteral("TVLConfig3 has detected incompatible firmware in\ryour Trevalo.\r\r"
                             "Would you like to perform an automatic update?"));
-    QCOMPARE(m_session->DispatchState, uint8_t(dsIdle));
+    QCOMPARE(m_session->DispatchState, dsIdle);
     QTest::qWait(100);
     QVERIFY(!heads(m_sim->receivedSentences()).contains("$PKLVCFQ"));
 }
