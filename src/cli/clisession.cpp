@@ -29,7 +29,7 @@ TCliSession::TCliSession(TCliIo &io, QObject *parent)
     m_dumpTimer.setSingleShot(true);
     m_dumpTimer.setInterval(DumpSilenceMs);
     connect(&m_dumpTimer, &QTimer::timeout, this, [this] {
-        if (m_session.DispatchState != dsConfig)
+        if (m_session.DispatchState() != dsConfig)
             return;
         qCInfo(lcCli) << "configuration dump stalled";
         m_dumpStalled = true;
@@ -116,7 +116,7 @@ void TCliSession::identified()
 {
     m_identified = true;
     m_identifyGuard.stop();
-    m_incompatible = !IsFirmwareCompatible(m_session.FirmwareVersion);
+    m_incompatible = !IsFirmwareCompatible(m_session.FirmwareVersion());
     if (!m_incompatible)
         m_dumpTimer.start();
     wake();
@@ -126,11 +126,11 @@ void TCliSession::reply(const TSentence &s)
 {
     // Seen before the session handles it: if the handling fails, the wait for
     // the identification still ends with this batch.
-    if (s.Kind == rkVER && m_session.DispatchState == dsVersion)
+    if (s.Kind == rkVER && m_session.DispatchState() == dsVersion)
         m_versionReplied = true;
     if (m_captureKind != rkNone && s.Kind == m_captureKind && m_captured.isEmpty())
         m_captured = s.Text;
-    if (m_session.DispatchState == dsConfig && (IsConfigDumpKind(s.Kind) || s.Kind == rkRDY))
+    if (m_session.DispatchState() == dsConfig && (IsConfigDumpKind(s.Kind) || s.Kind == rkRDY))
         m_dumpTimer.start();
 }
 
@@ -180,7 +180,7 @@ bool TCliSession::waitVersionReply()
     runLoop([this] { return m_identified || m_versionReplied; },
             [this] {
                 if (m_timedOut)
-                    throw ECliFailure(m_session.TimeOutMessage, true);
+                    throw ECliFailure(m_session.TimeOutMessage(), true);
                 if (m_identifyExpired)
                     throw ECliFailure(NoResponse);
             });
@@ -201,12 +201,12 @@ void TCliSession::waitConfigurationRead()
                 if (m_incompatible) {
                     throw ECliFailure(QStringLiteral("TVLConfig3 has detected incompatible firmware in your "
                                                      "Trevalo (%1)")
-                                          .arg(m_session.VersionText));
+                                          .arg(m_session.VersionText()));
                 }
                 if (m_dumpStalled)
                     throw ECliFailure(NoResponse);
             });
-    if (m_session.HostInterface == hiUnknown) {
+    if (m_session.HostInterface() == hiUnknown) {
         // The identification has already said why, unless the device sent no
         // capability word at all.
         throw ECliFailure(QStringLiteral("Unable to read Trevalo capabilities!"), hasReported());
@@ -215,9 +215,9 @@ void TCliSession::waitConfigurationRead()
 
 void TCliSession::waitIdle()
 {
-    if (m_session.ConnectionChoice == ccUdpAll)
+    if (m_session.ConnectionChoice() == ccUdpAll)
         return;
-    runLoop([this] { return m_session.DispatchState == dsIdle || m_dumpStalled || m_identifyExpired; },
+    runLoop([this] { return m_session.DispatchState() == dsIdle || m_dumpStalled || m_identifyExpired; },
             {});
     if (m_dumpStalled || (m_identifyExpired && !m_timedOut))
         m_io.error(NoResponse);

@@ -19,15 +19,15 @@ QList<TIdentityField> identityFields(const TMuxSession &s)
     std::optional<QString> model;
     // A capability word that was taken carries its signature bits, so 0 means
     // none was read (not 4 characters, not hexadecimal, or no word at all).
-    if (s.Capabilities != 0)
-        capabilities = QStringLiteral("%1").arg(s.Capabilities, 4, 16, QLatin1Char('0')).toUpper();
+    if (s.Capabilities() != 0)
+        capabilities = QStringLiteral("%1").arg(s.Capabilities(), 4, 16, QLatin1Char('0')).toUpper();
     // As in the window: only a supported word names the model.
-    if (s.HostInterface != hiUnknown)
-        model = ModelName(s.Capabilities);
+    if (s.HostInterface() != hiUnknown)
+        model = ModelName(s.Capabilities());
     return {
-        {QStringLiteral("device"), s.DeviceName},
-        {QStringLiteral("firmware"), s.VersionText},
-        {QStringLiteral("serial"), s.DeviceSerial},
+        {QStringLiteral("device"), s.DeviceName()},
+        {QStringLiteral("firmware"), s.VersionText()},
+        {QStringLiteral("serial"), s.DeviceSerial()},
         {QStringLiteral("capabilities"), capabilities},
         {QStringLiteral("model"), model},
     };
@@ -65,6 +65,6 @@ void RunIdentify(const TCliRequest &r, TCliIo &io)
     // The session has already said what was wrong with the reply.
     if (!read)
         throw ECliFailure(io.lastError(), true);
-    if (!IsFirmwareCompatible(s.FirmwareVersion))
+    if (!IsFirmwareCompatible(s.FirmwareVersion()))
         throw ECliFailure(QLatin1String(TMuxSession::IncompatibleFirmwareNotice));
 }

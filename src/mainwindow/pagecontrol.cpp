@@ -12,12 +12,12 @@ TPageControl::TPageControl(const TPageContext &context, QObject *parent) : QObje
 
 uint32_t TPageControl::capabilities() const
 {
-    return m_context.session.Capabilities;
+    return m_context.session.Capabilities();
 }
 
 bool TPageControl::updating() const
 {
-    return m_context.session.Updating;
+    return m_context.session.Updating();
 }
 
 void TPageControl::sendAndWait(const QByteArray &text, ReplyKind kind)

@@ -151,7 +151,7 @@ inline ReplyKind awaitedDuring(TMuxSession &session, const std::function<void()>
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         if (!seen)
-            seen = session.AwaitedKind;
+            seen = session.AwaitedKind();
     });
     probe.start();
     action();

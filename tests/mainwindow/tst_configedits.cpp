@@ -401,7 +401,7 @@ void TestConfigEdits::silentDevice()
     QVERIFY(tags->isChecked());
     QVERIFY(TestBit(f.form->config().Options, obTagBlocks));
     QVERIFY(f.form->ControlsEnabled());
-    QCOMPARE(f.session().AwaitedKind, rkNone);
+    QCOMPARE(f.session().AwaitedKind(), rkNone);
     sim.setFaults(TSimFaults());
     clearReceived(sim);
     control<QCheckBox>(f, QStringLiteral("chbOptRawST"))->click();

@@ -224,7 +224,7 @@ void TestConfigPages::emptyUntilRead()
     f.create();
     QVERIFY(connectTcp(f, sim));
     QTRY_COMPARE(f.dialogs.shown.size(), 1);
-    QCOMPARE(f.session().DispatchState, dsIdle);
+    QCOMPARE(f.session().DispatchState(), dsIdle);
     f.form->UpdateMainWindow();
     f.form->n2kSettingsChanged();
     QStringList shown;

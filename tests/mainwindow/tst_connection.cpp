@@ -68,7 +68,7 @@ void TestConnection::tcpConnectIdentifyDisconnect()
     QCOMPARE(u.StatusPanels[0]->text(), QStringLiteral("Device: ") + SimDefaultDeviceName(TSimModel::UsbN2K));
     QCOMPARE(u.StatusPanels[1]->text(), QStringLiteral("Version: 3.10.1"));
     QCOMPARE(u.StatusPanels[2]->text(), QStringLiteral("Serial: 10234"));
-    QCOMPARE(f.session().DispatchState, dsIdle);
+    QCOMPARE(f.session().DispatchState(), dsIdle);
     // The device's replies reached the viewer.
     QVERIFY(f.ui().NmeaViewer->toPlainText().contains(QStringLiteral("$PKLVRDY")));
 
@@ -78,7 +78,7 @@ void TestConnection::tcpConnectIdentifyDisconnect()
     QVERIFY(u.edtMuxIP->isEnabled() && !u.btnReadConfig->isEnabled() && !u.btnSend->isEnabled());
     QCOMPARE(u.StatusPanels[0]->text(), QStringLiteral("Device: "));
     QVERIFY(!f.form->ControlsEnabled());
-    QCOMPARE(f.session().HostInterface, int32_t(hiUnknown));
+    QCOMPARE(f.session().HostInterface(), int32_t(hiUnknown));
     QVERIFY(f.dialogs.shown.isEmpty());
 }
 
@@ -118,8 +118,8 @@ void TestConnection::identification()
     f.create();
     QVERIFY(connectTcp(f, sim));
     QTRY_COMPARE(sim.receivedSentences(), ConnectWire);
-    QTRY_COMPARE(f.session().DispatchState, dsIdle);
-    QCOMPARE(f.session().HostInterface, hostInterface);
+    QTRY_COMPARE(f.session().DispatchState(), dsIdle);
+    QCOMPARE(f.session().HostInterface(), hostInterface);
     // Controls open only for a device whose model is known.
     QCOMPARE(f.form->ControlsEnabled(), hostInterface != -1);
     QCOMPARE(f.dialogs.texts(), messages);
@@ -166,7 +166,7 @@ void TestConnection::incompatibleFirmware()
              (TRecordingDialogs::Shown{"question", "TVLConfig3 has detected incompatible firmware in\ryour "
                                                    "Trevalo.\r\rWould you like to perform an automatic update?"}));
     QCOMPARE(f.dialogs.texts().mid(1), after);
-    QCOMPARE(f.session().DispatchState, dsIdle);
+    QCOMPARE(f.session().DispatchState(), dsIdle);
     QCOMPARE(f.ui().StatusPanels[1]->text(), QStringLiteral("Version: ") + QLatin1String(SimOldFirmwareVersion));
     QTest::qWait(50);
     Sentences wire = ConnectWire.first(2);
@@ -194,7 +194,7 @@ void TestConnection::serialPseudoTerminal()
     QCOMPARE(f.form->link().LinkKind, lkSerial);
     QVERIFY(f.waitReady());
     QCOMPARE(sim.receivedSentences(), ConnectWire);
-    QCOMPARE(f.session().HostInterface, int32_t(hiWiFi));
+    QCOMPARE(f.session().HostInterface(), int32_t(hiWiFi));
     QVERIFY(f.ui().miTrevalo3Wi->menuAction()->isVisible());
     f.clickConnect();
     QVERIFY(!f.ui().miTrevalo3Wi->menuAction()->isVisible());
@@ -235,7 +235,7 @@ void TestConnection::udpListener()
         QTRY_VERIFY(f.ui().NmeaViewer->toPlainText().contains(QStringLiteral("$PKLVVER,")));
         QTest::qWait(50);
         QCOMPARE(sim.receivedSentences(), ConnectWire.first(2));
-        QCOMPARE(f.session().DispatchState, dsIdle);
+        QCOMPARE(f.session().DispatchState(), dsIdle);
         QVERIFY(!f.form->ControlsEnabled());
     }
     QCOMPARE(f.ui().StatusPanels[0]->text().startsWith(QStringLiteral("Device: Trevalo")), identifies);

@@ -257,7 +257,7 @@ void TestMainWindow::disablingClearsControls()
     QCOMPARE(combo->currentIndex(), -1);
     QCOMPARE(edit->text(), QString());
     QVERIFY(talker->palette().color(QPalette::Base) != QColor(Qt::red));
-    QVERIFY(!f.session().Updating);
+    QVERIFY(!f.session().Updating());
 }
 
 void TestMainWindow::commandLine_data()
