@@ -7,6 +7,7 @@
 #include "link/bootframeslot.h"
 #include "link/linkkind.h"
 #include "link/portchoices.h"
+#include "link/rxsink.h"
 
 #include <QObject>
 #include <QQueue>
@@ -22,7 +23,7 @@ struct TWriteResult;
 // Speed index of the connection settings -> bit/s; unknown indexes give 115200.
 qint32 SerialSpeed(int index);
 
-class TComm : public QObject
+class TComm : public QObject, private TRxSink
 {
     Q_OBJECT
 public:
@@ -82,16 +83,17 @@ Q_SIGNALS:
     void connectionLost(const QString &reason);
 
 private:
-    friend class TRxWorker;
+    // The receive worker's side (TRxSink), on its thread.
+    bool offerLines(QList<QByteArray> &lines) override;
+    void feedFrameBytes(const char *data, qsizetype size) override;
+    void resetFrame() override;
+    void receivingEnded(quint64 generation, const QString &reason) override;
 
     QString startWorker(const TLinkSettings &settings);
     void stopWorker();
     TWriteResult writeRaw(const QByteArray &bytes);
     void requireFrameLink() const;
     template <typename F> void runOnWorker(F &&f);
-    // Called on the worker's thread.
-    void notifyLines();
-    void reportLost(quint64 generation, const QString &reason);
 
     QThread *m_thread = nullptr;
     TRxWorker *m_worker = nullptr;
