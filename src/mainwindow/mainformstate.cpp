@@ -151,7 +151,7 @@ void TMainForm::UpdateMainWindow()
         u.cbViewFilter->setCurrentIndex(0);
         u.cbViewFilter->setEnabled(false);
         setAcceptDrops(false);
-        m_routeFeatures = 4;
+        m_routeFeatures = RouteFeaturesDisconnected;
     }
     m_logControl->syncMenu();
     keepUnavailableDisabled();
@@ -161,9 +161,9 @@ void TMainForm::applyCapabilities()
 {
     TMainFormUi &u = *m_ui;
     const TMuxSession &s = *m_session;
-    m_routeFeatures &= ~16;
+    m_routeFeatures.setFlag(rfWiFiOut, false);
     if (s.HostInterface() == hiWiFi) {
-        m_routeFeatures |= 16;
+        m_routeFeatures.setFlag(rfWiFiOut);
         u.miTrevalo3Wi->menuAction()->setVisible(m_link->LinkKind == lkSerial);
     }
     const bool n2k = HasN2K(s.Capabilities());
@@ -173,9 +173,6 @@ void TMainForm::applyCapabilities()
     u.tabInputs->lblN2KInput->setVisible(n2k);
     u.tabInputs->cbPrioN2K->setVisible(n2k);
     u.tabInputs->chbRouteN2KOut1->setVisible(n2k);
-    if (n2k)
-        m_routeFeatures |= 2;
-    else
-        m_routeFeatures &= ~2;
+    m_routeFeatures.setFlag(rfN2K, n2k);
     u.PageControl->setTabVisible(u.PageControl->indexOf(u.tabNMEA2000), n2k);
 }

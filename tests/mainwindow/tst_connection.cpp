@@ -133,7 +133,7 @@ void TestConnection::identification()
     // The WiFi menu belongs to a WiFi model on the serial port only.
     QVERIFY(!f.ui().miTrevalo3Wi->menuAction()->isVisible());
     QVERIFY(f.ui().miTrevalo3E->menuAction()->isVisible());
-    QCOMPARE(f.form->routeFeatures() & 16, hostInterface == 3 ? 16 : 0);
+    QCOMPARE(f.form->routeFeatures().testFlag(rfWiFiOut), hostInterface == 3);
 }
 
 void TestConnection::incompatibleFirmware_data()
