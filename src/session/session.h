@@ -112,7 +112,7 @@ public:
     // bus.
     void setViewFilter(int32_t filter);
     // While set, change handlers send nothing: the program is filling
-    // controls. setUpdating clears it whatever it was before; a scope puts
+    // controls. setUpdating overrides whatever was set before; a scope puts
     // back the value it found, so that a nested fill leaves the outer one set.
     void setUpdating(bool on);
     [[nodiscard]] FlagScope updatingScope() { return FlagScope(m_updating, true); }
