@@ -134,7 +134,7 @@ void BM_FirmwareUpdate(benchmark::State &state)
         TFirmwareUpdate update(session, rig);
         rig.update = &update;
         if (!session.connectTo(choice, address, address) ||
-            !runUntil([&] { return !session.VersionText.isEmpty() && session.DispatchState == dsIdle; }, 10000)) {
+            !runUntil([&] { return !session.VersionText().isEmpty() && session.DispatchState() == dsIdle; }, 10000)) {
             state.SkipWithError("the simulated multiplexer did not answer");
             return;
         }
@@ -207,7 +207,7 @@ void BM_FirmwareUpdateWindow(benchmark::State &state)
             form.selectConnection(QStringLiteral("TCP"));
         }
         form.btnConnectClick();
-        if (!runUntil([&] { return form.ControlsEnabled() && form.session().DispatchState == dsIdle; }, 10000)) {
+        if (!runUntil([&] { return form.ControlsEnabled() && form.session().DispatchState() == dsIdle; }, 10000)) {
             state.SkipWithError("no configuration read");
             return;
         }

@@ -97,20 +97,20 @@ int filterValue(const QString &text)
     usage(QStringLiteral("--filter takes all, mux, 1, 2, 3, 4, conv or n2k, not '%1'").arg(text));
 }
 
-int replyKind(const QString &text)
+ReplyKind replyKind(const QString &text)
 {
     bool isNumber = false;
     const int number = text.toInt(&isNumber);
     if (isNumber) {
         if (number < 1 || number > ReplyKindCount)
             usage(QStringLiteral("--wait: reply kind %1 does not exist (1 to %2)").arg(number).arg(ReplyKindCount));
-        return number;
+        return ReplyKind(number);
     }
     QByteArray address = text.trimmed().toUpper().toLatin1();
     if (!address.startsWith('$'))
         address.prepend('$');
-    const int kind = ReplyKindOf(address);
-    if (kind == 0)
+    const ReplyKind kind = ReplyKindOf(address);
+    if (kind == rkNone)
         usage(QStringLiteral("--wait: '%1' is not a reply of the multiplexer").arg(text));
     return kind;
 }
@@ -246,7 +246,7 @@ void checkRequest(TCliRequest &r, bool timeoutGiven)
         usage(QStringLiteral("--udp-all only monitors; %1 needs --udp, --tcp or --serial").arg(name));
     if (r.diagnostic && r.logFile.isEmpty())
         usage(QStringLiteral("--diagnostic needs --log FILE"));
-    if (timeoutGiven && r.waitKind == 0)
+    if (timeoutGiven && r.waitKind == rkNone)
         usage(QStringLiteral("--timeout needs --wait"));
     if (r.command == C::Write && r.file.isEmpty())
         usage(QStringLiteral("write needs the configuration FILE"));

@@ -42,7 +42,7 @@ struct TCliRequest {
 
     // send
     QStringList texts;
-    int waitKind = 0;     // 0: do not wait
+    ReplyKind waitKind = rkNone; // rkNone: do not wait
     int timeoutMs = 1000; // as long as the desktop waits for an acknowledgement
 
     // firmware update [FILE] (empty: the embedded image), firmware info FILE

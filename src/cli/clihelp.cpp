@@ -52,10 +52,14 @@ status 0. A lost connection ends it with status 1.
 const char Identify[] = R"(Usage: tvlctl CONNECTION identify [--json]
 
 Prints device name, firmware version, serial number, capability word and
-model, one "key: value" per line.
+model, one "key: value" per line, as far as the device's version reply told
+them: the capability word only when it could be read (4 hexadecimal
+digits), the model only when the word is one this tool supports. A word it
+cannot read or does not support is reported on standard error. Firmware
+older than 3.10 is reported too and ends with status 1.
 
 Options:
-  --json            print one JSON object instead
+  --json            print one JSON object instead (null for what is unknown)
 Not available with --udp-all.
 )";
 

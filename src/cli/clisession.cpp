@@ -29,7 +29,7 @@ TCliSession::TCliSession(TCliIo &io, QObject *parent)
     m_dumpTimer.setSingleShot(true);
     m_dumpTimer.setInterval(DumpSilenceMs);
     connect(&m_dumpTimer, &QTimer::timeout, this, [this] {
-        if (m_session.DispatchState != dsConfig)
+        if (m_session.DispatchState() != dsConfig)
             return;
         qCInfo(lcCli) << "configuration dump stalled";
         m_dumpStalled = true;
@@ -116,7 +116,7 @@ void TCliSession::identified()
 {
     m_identified = true;
     m_identifyGuard.stop();
-    m_incompatible = !IsFirmwareCompatible(m_session.FirmwareVersion);
+    m_incompatible = !IsFirmwareCompatible(m_session.FirmwareVersion());
     if (!m_incompatible)
         m_dumpTimer.start();
     wake();
@@ -124,9 +124,13 @@ void TCliSession::identified()
 
 void TCliSession::reply(const TSentence &s)
 {
-    if (m_captureKind != 0 && s.Kind == m_captureKind && m_captured.isEmpty())
+    // Seen before the session handles it: if the handling fails, the wait for
+    // the identification still ends with this batch.
+    if (s.Kind == rkVER && m_session.DispatchState() == dsVersion)
+        m_versionReplied = true;
+    if (m_captureKind != rkNone && s.Kind == m_captureKind && m_captured.isEmpty())
         m_captured = s.Text;
-    if (m_session.DispatchState == dsConfig && (IsConfigDumpKind(s.Kind) || s.Kind == rkRDY))
+    if (m_session.DispatchState() == dsConfig && (IsConfigDumpKind(s.Kind) || s.Kind == rkRDY))
         m_dumpTimer.start();
 }
 
@@ -171,15 +175,22 @@ void TCliSession::runLoop(const std::function<bool()> &done, const std::function
     }
 }
 
-void TCliSession::waitIdentified()
+bool TCliSession::waitVersionReply()
 {
-    runLoop([this] { return m_identified; },
+    runLoop([this] { return m_identified || m_versionReplied; },
             [this] {
                 if (m_timedOut)
-                    throw ECliFailure(m_session.TimeOutMessage, true);
+                    throw ECliFailure(m_session.TimeOutMessage(), true);
                 if (m_identifyExpired)
                     throw ECliFailure(NoResponse);
             });
+    return m_identified;
+}
+
+void TCliSession::waitIdentified()
+{
+    if (!waitVersionReply())
+        throw ECliFailure(m_io.lastError(), true);
 }
 
 void TCliSession::waitConfigurationRead()
@@ -190,12 +201,12 @@ void TCliSession::waitConfigurationRead()
                 if (m_incompatible) {
                     throw ECliFailure(QStringLiteral("TVLConfig3 has detected incompatible firmware in your "
                                                      "Trevalo (%1)")
-                                          .arg(m_session.VersionText));
+                                          .arg(m_session.VersionText()));
                 }
                 if (m_dumpStalled)
                     throw ECliFailure(NoResponse);
             });
-    if (m_session.HostInterface == hiUnknown) {
+    if (m_session.HostInterface() == hiUnknown) {
         // The identification has already said why, unless the device sent no
         // capability word at all.
         throw ECliFailure(QStringLiteral("Unable to read Trevalo capabilities!"), hasReported());
@@ -204,9 +215,9 @@ void TCliSession::waitConfigurationRead()
 
 void TCliSession::waitIdle()
 {
-    if (m_session.ConnectionChoice == ccUdpAll)
+    if (m_session.ConnectionChoice() == ccUdpAll)
         return;
-    runLoop([this] { return m_session.DispatchState == dsIdle || m_dumpStalled || m_identifyExpired; },
+    runLoop([this] { return m_session.DispatchState() == dsIdle || m_dumpStalled || m_identifyExpired; },
             {});
     if (m_dumpStalled || (m_identifyExpired && !m_timedOut))
         m_io.error(NoResponse);
@@ -234,18 +245,18 @@ void TCliSession::send(const QByteArray &text)
     throwIfLinkFailed();
 }
 
-QByteArray TCliSession::sendAndWait(const QByteArray &text, int kind, int timeoutMs)
+QByteArray TCliSession::sendAndWait(const QByteArray &text, ReplyKind kind, int timeoutMs)
 {
     m_captureKind = kind;
     m_captured.clear();
     try {
-        m_session.SendAndWait(text, uint8_t(kind), timeoutMs);
+        m_session.SendAndWait(text, kind, timeoutMs);
     } catch (const ETimeOut &e) {
-        m_captureKind = 0;
+        m_captureKind = rkNone;
         throwIfLinkFailed();
         throw ECliFailure(e.message());
     }
-    m_captureKind = 0;
+    m_captureKind = rkNone;
     return m_captured;
 }
 

@@ -43,7 +43,11 @@ public:
     void open(const TCliConnection &connection);
     void close();
 
-    // The version reply has been handled.
+    // Until a version reply has come. true when the identification took it;
+    // false when the reply could not be read (the session has said why, and
+    // has kept what it read before the bad field).
+    bool waitVersionReply();
+    // The version reply has been handled; ECliFailure when it could not be.
     void waitIdentified();
     // "$PKLVRDY" has ended the configuration read of a supported device.
     void waitConfigurationRead();
@@ -61,7 +65,7 @@ public:
     // Sends through the session; ECliFailure when the link fails meanwhile.
     void send(const QByteArray &text);
     // Sends, waits for a reply of the kind and returns its text.
-    QByteArray sendAndWait(const QByteArray &text, int kind, int timeoutMs);
+    QByteArray sendAndWait(const QByteArray &text, ReplyKind kind, int timeoutMs);
     // A whole-configuration write or a table store.
     void runSteps(const QList<TCommandStep> &steps, const std::function<void(int, int)> &progress);
 
@@ -82,11 +86,12 @@ private:
     QEventLoop *m_loop = nullptr;
 
     int m_messagesAtOpen = 0;
-    int m_captureKind = 0;
+    ReplyKind m_captureKind = rkNone;
     QByteArray m_captured;
     QString m_lostReason;
     bool m_closing = false;
     bool m_closedBySession = false;
+    bool m_versionReplied = false;
     bool m_identified = false;
     bool m_incompatible = false;
     bool m_read = false;

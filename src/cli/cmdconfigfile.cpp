@@ -80,7 +80,7 @@ void RunRead(const TCliRequest &r, TCliIo &io)
     QTemporaryDir scratch;
     const QString target = toStandardOutput(r.file) ? scratch.filePath(QStringLiteral("read.ini")) : r.file;
     try {
-        cli.config().SaveToFile(target, toolTitle(), s.DeviceName, s.VersionText, s.DeviceSerial);
+        cli.config().SaveToFile(target, toolTitle(), s.DeviceName(), s.VersionText(), s.DeviceSerial());
     } catch (const EError &e) {
         throw ECliFailure(e.message());
     }

@@ -178,7 +178,7 @@ void firmwareUpdate(const TCliRequest &r, TCliIo &io)
     cli.waitUntil([&] { return ended; });
     if (!succeeded)
         throw ECliFailure(said() ? io.lastError() : QStringLiteral("The firmware update failed"), said());
-    io.out().write(QStringLiteral("firmware: %1\n").arg(cli.session().VersionText).toUtf8());
+    io.out().write(QStringLiteral("firmware: %1\n").arg(cli.session().VersionText()).toUtf8());
     cli.close();
 }
 

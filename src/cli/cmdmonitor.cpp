@@ -9,7 +9,7 @@ void RunMonitor(const TCliRequest &r, TCliIo &io)
 {
     TCliSession cli(io);
     TMuxSession &session = cli.session();
-    session.ViewFilter = r.viewFilter;
+    session.setViewFilter(r.viewFilter);
     if (!r.logFile.isEmpty()) {
         // Opened before connecting, so that the log holds the whole conversation.
         try {

@@ -12,7 +12,7 @@ void RunSend(const TCliRequest &r, TCliIo &io)
     cli.waitIdle();
     for (const QString &text : r.texts) {
         const QByteArray sentence = text.toLatin1();
-        if (r.waitKind == 0) {
+        if (r.waitKind == rkNone) {
             cli.send(sentence);
             continue;
         }

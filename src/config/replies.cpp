@@ -45,7 +45,7 @@ bool reportsParameterErrors(ReplyKind kind)
 // Returns false when the kind is not a configuration reply.
 bool read(TMuxConfig &c, const TSentence &s)
 {
-    const ReplyKind kind = ReplyKind(s.Kind);
+    const ReplyKind kind = s.Kind;
     if (const TLayout<TMuxConfig> *layout = SettingLayout(kind)) {
         ReadSentence(*layout, c, s);
         return true;
@@ -84,7 +84,7 @@ TReplyResult ApplyConfigReply(TMuxConfig &config, const TSentence &sentence)
     try {
         result.handled = read(config, sentence);
     } catch (const EConvertError &) {
-        if (!reportsParameterErrors(ReplyKind(sentence.Kind)))
+        if (!reportsParameterErrors(sentence.Kind))
             throw;
         result.handled = true;
         result.error = ParameterErrorText(sentence);

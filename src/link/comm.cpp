@@ -41,7 +41,7 @@ template <typename F> void TComm::runOnWorker(F &&f)
     QMetaObject::invokeMethod(m_worker, std::forward<F>(f), Qt::BlockingQueuedConnection);
 }
 
-uint8_t TComm::Open(uint8_t kind, const QString &address, int parameter)
+LinkKindValue TComm::Open(LinkKindValue kind, const QString &address, int parameter)
 {
     Close();
     TLinkSettings settings;
@@ -90,7 +90,7 @@ QString TComm::startWorker(const TLinkSettings &settings)
 
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("tvl.link receive"));
-    m_worker = new TRxWorker(this, settings, m_generation);
+    m_worker = new TRxWorker(static_cast<TRxSink *>(this), settings, m_generation);
     m_worker->moveToThread(m_thread);
     // Deferred deletion still runs after the thread's loop has stopped, on
     // that thread, where the worker's port or socket lives.
@@ -213,10 +213,16 @@ bool TComm::receiveFrame(TBootFrame &frame, int timeoutMs)
     return m_bootSlot.take(frame, timeoutMs);
 }
 
-void TComm::notifyLines()
+bool TComm::offerLines(QList<QByteArray> &lines)
 {
+    if (!RxLock.try_lock())
+        return false;
+    RxQueue.append(std::move(lines));
+    RxLock.unlock();
+    lines.clear();
+    // One signal for a burst of lines.
     if (m_notifyPending.exchange(true))
-        return;
+        return true;
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -224,9 +230,20 @@ void TComm::notifyLines()
             Q_EMIT linesAvailable();
         },
         Qt::QueuedConnection);
+    return true;
 }
 
-void TComm::reportLost(quint64 generation, const QString &reason)
+void TComm::feedFrameBytes(const char *data, qsizetype size)
+{
+    m_bootSlot.feed(data, size);
+}
+
+void TComm::resetFrame()
+{
+    m_bootSlot.reset();
+}
+
+void TComm::receivingEnded(quint64 generation, const QString &reason)
 {
     QMetaObject::invokeMethod(
         this,

@@ -5,7 +5,9 @@
 
 #include "link/address.h"
 #include "link/bootframeslot.h"
+#include "link/linkkind.h"
 #include "link/portchoices.h"
+#include "link/rxsink.h"
 
 #include <QObject>
 #include <QQueue>
@@ -18,12 +20,10 @@ class TRxWorker;
 struct TLinkSettings;
 struct TWriteResult;
 
-enum LinkKindValue : uint8_t { lkClosed = 0, lkSerial = 1, lkUdp = 2, lkTcp = 3 };
-
 // Speed index of the connection settings -> bit/s; unknown indexes give 115200.
 qint32 SerialSpeed(int index);
 
-class TComm : public QObject
+class TComm : public QObject, private TRxSink
 {
     Q_OBJECT
 public:
@@ -42,7 +42,7 @@ public:
     //   Both raise EConvertError for a bad port text and ESocketError with the
     //   socket layer's text when the connection cannot be made.
     // Returns the resulting LinkKind. An open link is closed first.
-    uint8_t Open(uint8_t kind, const QString &address, int parameter = 0);
+    LinkKindValue Open(LinkKindValue kind, const QString &address, int parameter = 0);
     // Harmless on a closed link; a new Open may follow at once.
     void Close();
     // Frames one sentence and sends it (over TCP followed by an empty line).
@@ -67,7 +67,7 @@ public:
     bool receiveFrame(TBootFrame &frame, int timeoutMs);
 
     int32_t PortNumber = DefaultNetPort;
-    uint8_t LinkKind = lkClosed;
+    LinkKindValue LinkKind = lkClosed;
     uint8_t UdpFilter = 0;
     QStringList PortNames;
     QStringList PortCaptions;
@@ -83,16 +83,17 @@ Q_SIGNALS:
     void connectionLost(const QString &reason);
 
 private:
-    friend class TRxWorker;
+    // The receive worker's side (TRxSink), on its thread.
+    bool offerLines(QList<QByteArray> &lines) override;
+    void feedFrameBytes(const char *data, qsizetype size) override;
+    void resetFrame() override;
+    void receivingEnded(quint64 generation, const QString &reason) override;
 
     QString startWorker(const TLinkSettings &settings);
     void stopWorker();
     TWriteResult writeRaw(const QByteArray &bytes);
     void requireFrameLink() const;
     template <typename F> void runOnWorker(F &&f);
-    // Called on the worker's thread.
-    void notifyLines();
-    void reportLost(quint64 generation, const QString &reason);
 
     QThread *m_thread = nullptr;
     TRxWorker *m_worker = nullptr;

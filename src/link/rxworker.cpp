@@ -1,5 +1,4 @@
 #include "link/rxworker.h"
-#include "link/comm.h"
 #include "link/linklog.h"
 
 #include <QHostInfo>
@@ -23,8 +22,8 @@ constexpr int SerialWriteTimeoutMs = 1000;
 
 } // namespace
 
-TRxWorker::TRxWorker(TComm *owner, const TLinkSettings &settings, quint64 generation)
-    : m_owner(owner), m_settings(settings), m_generation(generation)
+TRxWorker::TRxWorker(TRxSink *sink, const TLinkSettings &settings, quint64 generation)
+    : m_sink(sink), m_settings(settings), m_generation(generation)
 {
 }
 
@@ -154,15 +153,15 @@ void TRxWorker::shutdown()
     m_serial = nullptr;
     m_tcp = nullptr;
     m_udp = nullptr;
-    m_owner = nullptr;
+    m_sink = nullptr;
 }
 
 void TRxWorker::setFrameMode(bool on)
 {
     m_frameMode = on;
     m_assembler.reset();
-    if (m_owner)
-        m_owner->m_bootSlot.reset();
+    if (m_sink)
+        m_sink->resetFrame();
 }
 
 void TRxWorker::readStream()
@@ -206,36 +205,29 @@ bool TRxWorker::fromPeer(const QHostAddress &sender) const
 
 void TRxWorker::consume(const char *data, qsizetype size)
 {
-    if (!m_owner)
+    if (!m_sink)
         return;
     if (m_frameMode)
-        m_owner->m_bootSlot.feed(data, size);
+        m_sink->feedFrameBytes(data, size);
     else
         m_assembler.feed(data, size, m_pending);
 }
 
 void TRxWorker::deliver()
 {
-    if (m_pending.isEmpty() || !m_owner)
+    if (m_pending.isEmpty() || !m_sink)
         return;
-    if (!m_owner->RxLock.try_lock()) {
-        if (!m_retry->isActive())
-            m_retry->start();
-        return;
-    }
-    m_owner->RxQueue.append(std::move(m_pending));
-    m_owner->RxLock.unlock();
-    m_pending.clear();
-    m_owner->notifyLines();
+    if (!m_sink->offerLines(m_pending) && !m_retry->isActive())
+        m_retry->start();
 }
 
 void TRxWorker::lose(const QString &reason)
 {
-    if (m_lost || !m_owner)
+    if (m_lost || !m_sink)
         return;
     m_lost = true;
     qCInfo(lcLink) << "receiving ended:" << reason;
-    m_owner->reportLost(m_generation, reason);
+    m_sink->receivingEnded(m_generation, reason);
 }
 
 TWriteResult TRxWorker::write(const QByteArray &bytes)

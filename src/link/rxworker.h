@@ -1,12 +1,14 @@
 #pragma once
 // The receive side of the device link. One worker per open connection lives on
 // its own thread: it creates the port or socket there, assembles lines (or
-// bootloader frames), hands them to the owner's RxQueue, and performs the
-// writes that the owner asks for through blocking queued calls. It never waits
-// for the owner's thread, so a consumer that holds the queue lock while it
-// writes cannot deadlock it.
+// bootloader frames), hands them to its sink (the link's RxQueue), and
+// performs the writes that the owner asks for through blocking queued calls.
+// It never waits for the owner's thread, so a consumer that holds the queue
+// lock while it writes cannot deadlock it.
 
 #include "link/lineassembler.h"
+#include "link/linkkind.h"
+#include "link/rxsink.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -18,10 +20,9 @@ class QSerialPort;
 class QTcpSocket;
 class QTimer;
 class QUdpSocket;
-class TComm;
 
 struct TLinkSettings {
-    uint8_t kind = 0;
+    LinkKindValue kind = lkClosed;
     QString portName;
     qint32 baudRate = 460800;
     QString host;
@@ -39,13 +40,13 @@ class TRxWorker : public QObject
 {
     Q_OBJECT
 public:
-    TRxWorker(TComm *owner, const TLinkSettings &settings, quint64 generation);
+    TRxWorker(TRxSink *sink, const TLinkSettings &settings, quint64 generation);
     ~TRxWorker() override;
 
     // Everything below runs on the worker's thread.
     // Empty on success, otherwise the port's or socket layer's error text.
     QString open();
-    // Closes the port or socket; afterwards the owner is never touched again.
+    // Closes the port or socket; afterwards the sink is never touched again.
     void shutdown();
     TWriteResult write(const QByteArray &bytes);
     void setFrameMode(bool on);
@@ -65,7 +66,7 @@ private:
     TWriteResult writeUdp(const QByteArray &bytes);
     static TWriteResult failed(const QString &error) { return {false, error}; }
 
-    TComm *m_owner;
+    TRxSink *m_sink;
     const TLinkSettings m_settings;
     const quint64 m_generation;
     QSerialPort *m_serial = nullptr;

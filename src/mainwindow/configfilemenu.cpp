@@ -118,7 +118,7 @@ void TConfigFileMenu::miSaveAsClick()
 void TConfigFileMenu::save()
 {
     m_config.SaveToFile(m_fileName, QStringLiteral("Trevalo-3 Configuration Tool V") + ProgramVersionText(),
-                        m_session.DeviceName, m_session.VersionText, m_session.DeviceSerial);
+                        m_session.DeviceName(), m_session.VersionText(), m_session.DeviceSerial());
 }
 
 void TConfigFileMenu::filesDropped(const QStringList &paths)

@@ -173,7 +173,7 @@ void TMainForm::FormShow()
     for (QWidget *page : {static_cast<QWidget *>(m_ui->tabNMEA2000), static_cast<QWidget *>(m_ui->tabModbus),
                           static_cast<QWidget *>(m_ui->tabAISMob)})
         pages->setTabVisible(pages->indexOf(page), false);
-    m_routeFeatures = 12;
+    m_routeFeatures = RouteFeaturesAtStart;
     // Each option check box carries its bit number for its click handler.
     for (const QList<OptionBit> *table : {&OptionBits, &ConversionBits, &N2KOptionBits}) {
         for (const OptionBit &b : *table) {

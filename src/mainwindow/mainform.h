@@ -6,6 +6,7 @@
 #include "config/muxconfig.h"
 #include "link/portchoices.h"
 #include "mainwindow/guard.h"
+#include "mainwindow/routefeatures.h"
 #include "session/sessionhost.h"
 
 #include <QList>
@@ -72,8 +73,8 @@ public:
     void converterNotice();
     // The last value given to SetControlsEnabled.
     bool ControlsEnabled() const { return m_controlsEnabled; }
-    // Routing grid features kept for the grid (bits as the grid reads them).
-    int routeFeatures() const { return m_routeFeatures; }
+    // Routing grid features kept for the grid.
+    TRouteFeatures routeFeatures() const { return m_routeFeatures; }
 
     // TSessionHost
     void message(const QString &text, MessageKind kind) override;
@@ -134,5 +135,5 @@ private:
     bool m_settingsRemoval = false;
     bool m_shown = false;
     bool m_closed = false;
-    int m_routeFeatures = 4;
+    TRouteFeatures m_routeFeatures = RouteFeaturesDisconnected;
 };

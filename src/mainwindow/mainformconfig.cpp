@@ -19,7 +19,7 @@ void TMainForm::ApplyConfig()
     // controls stay empty instead of showing values no device reported.
     if (!m_controlsEnabled || !m_configControls)
         return;
-    FlagScope updating(m_session->Updating, true);
+    const FlagScope updating = m_session->updatingScope();
     m_configControls->apply();
     m_routeFeatures = RouteFeaturesFor(m_routeFeatures, m_config);
 }
@@ -28,6 +28,6 @@ void TMainForm::n2kSettingsChanged()
 {
     if (!m_controlsEnabled || !m_configControls)
         return;
-    FlagScope updating(m_session->Updating, true);
+    const FlagScope updating = m_session->updatingScope();
     m_configControls->applyN2K();
 }

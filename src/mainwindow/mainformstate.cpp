@@ -73,7 +73,7 @@ void setItems(QComboBox *combo, const QStringList &items)
 void TMainForm::SetControlsEnabled(bool enable)
 {
     TMainFormUi &u = *m_ui;
-    m_session->Updating = true;
+    m_session->setUpdating(true);
     m_controlsEnabled = enable;
     QWidget *const containers[] = {
         u.gbSendNmea,       u.tabInputs->gbNMEAIn,       u.tabInputs->gbNMEAOut,
@@ -89,7 +89,7 @@ void TMainForm::SetControlsEnabled(bool enable)
             edit->setPalette(QApplication::palette(edit));
         u.tabInputs->edtTalkIDConv->setPalette(QApplication::palette(u.tabInputs->edtTalkIDConv));
     }
-    m_session->Updating = false;
+    m_session->setUpdating(false);
     UpdateMainWindow();
 }
 
@@ -97,7 +97,7 @@ void TMainForm::UpdateMainWindow()
 {
     TMainFormUi &u = *m_ui;
     TMuxSession &s = *m_session;
-    FlagScope updating(s.Updating, true);
+    const FlagScope updating = s.updatingScope();
 
     const int choice = u.cbPort->currentIndex();
     const bool network = choice >= ccUdpAll && choice <= ccTcp;
@@ -123,14 +123,14 @@ void TMainForm::UpdateMainWindow()
         u.btnReadConfig->setEnabled(true);
         for (QAction *a : connectedItems)
             a->setEnabled(true);
-        u.StatusPanels[0]->setText(QStringLiteral("Device: ") + s.DeviceName);
-        u.StatusPanels[1]->setText(QStringLiteral("Version: ") + s.VersionText);
-        u.StatusPanels[2]->setText(QStringLiteral("Serial: ") + s.DeviceSerial);
+        u.StatusPanels[0]->setText(QStringLiteral("Device: ") + s.DeviceName());
+        u.StatusPanels[1]->setText(QStringLiteral("Version: ") + s.VersionText());
+        u.StatusPanels[2]->setText(QStringLiteral("Serial: ") + s.DeviceSerial());
         u.cbViewFilter->setEnabled(true);
         setAcceptDrops(true);
-        if (s.DispatchState == dsIdle)
+        if (s.DispatchState() == dsIdle)
             ApplyConfig();
-        else if (s.DispatchState == dsCapture)
+        else if (s.DispatchState() == dsCapture)
             u.btnReadConfig->setEnabled(false);
     } else {
         m_config.ClearRoutes();
@@ -144,16 +144,14 @@ void TMainForm::UpdateMainWindow()
         for (QAction *a : connectedItems)
             a->setEnabled(false);
         u.miTrevalo3Wi->menuAction()->setVisible(false);
-        s.DeviceName.clear();
-        s.VersionText.clear();
-        s.DeviceSerial.clear();
+        s.clearIdentity();
         u.StatusPanels[0]->setText(QStringLiteral("Device: "));
         u.StatusPanels[1]->setText(QStringLiteral("Version: "));
         u.StatusPanels[2]->setText(QStringLiteral("Serial: "));
         u.cbViewFilter->setCurrentIndex(0);
         u.cbViewFilter->setEnabled(false);
         setAcceptDrops(false);
-        m_routeFeatures = 4;
+        m_routeFeatures = RouteFeaturesDisconnected;
     }
     m_logControl->syncMenu();
     keepUnavailableDisabled();
@@ -163,21 +161,18 @@ void TMainForm::applyCapabilities()
 {
     TMainFormUi &u = *m_ui;
     const TMuxSession &s = *m_session;
-    m_routeFeatures &= ~16;
-    if (s.HostInterface == hiWiFi) {
-        m_routeFeatures |= 16;
+    m_routeFeatures.setFlag(rfWiFiOut, false);
+    if (s.HostInterface() == hiWiFi) {
+        m_routeFeatures.setFlag(rfWiFiOut);
         u.miTrevalo3Wi->menuAction()->setVisible(m_link->LinkKind == lkSerial);
     }
-    const bool n2k = HasN2K(s.Capabilities);
+    const bool n2k = HasN2K(s.Capabilities());
     setItems(u.tabInputs->cbModeIn[0], InputModeItems(1, n2k));
     for (QComboBox *prio : u.tabInputs->cbPrioIn)
         setItems(prio, PriorityItems(n2k));
     u.tabInputs->lblN2KInput->setVisible(n2k);
     u.tabInputs->cbPrioN2K->setVisible(n2k);
     u.tabInputs->chbRouteN2KOut1->setVisible(n2k);
-    if (n2k)
-        m_routeFeatures |= 2;
-    else
-        m_routeFeatures &= ~2;
+    m_routeFeatures.setFlag(rfN2K, n2k);
     u.PageControl->setTabVisible(u.PageControl->indexOf(u.tabNMEA2000), n2k);
 }

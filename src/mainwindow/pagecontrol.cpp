@@ -12,15 +12,15 @@ TPageControl::TPageControl(const TPageContext &context, QObject *parent) : QObje
 
 uint32_t TPageControl::capabilities() const
 {
-    return m_context.session.Capabilities;
+    return m_context.session.Capabilities();
 }
 
 bool TPageControl::updating() const
 {
-    return m_context.session.Updating;
+    return m_context.session.Updating();
 }
 
-void TPageControl::sendAndWait(const QByteArray &text, uint8_t kind)
+void TPageControl::sendAndWait(const QByteArray &text, ReplyKind kind)
 {
     m_context.session.SendAndWait(text, kind);
 }

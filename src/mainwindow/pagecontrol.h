@@ -9,6 +9,8 @@
 // Updating is set. Every handler runs inside runGuarded: its errors go to the
 // window's error display.
 
+#include "nmea/sentence.h"
+
 #include <QObject>
 #include <QPalette>
 #include <cstdint>
@@ -41,7 +43,7 @@ protected:
     TMuxSession &session() const { return m_context.session; }
     uint32_t capabilities() const;
     bool updating() const;
-    void sendAndWait(const QByteArray &text, uint8_t kind);
+    void sendAndWait(const QByteArray &text, ReplyKind kind);
     void refresh() const;
 
     void onChosen(QComboBox *box, std::function<void()> handler);

@@ -38,17 +38,11 @@ void NormaliseForDisplay(TMuxConfig &c)
         c.BaudIn1 = 0;
 }
 
-int RouteFeaturesFor(int features, const TMuxConfig &c)
+TRouteFeatures RouteFeaturesFor(TRouteFeatures features, const TMuxConfig &c)
 {
-    auto set = [&features](int bit, bool on) {
-        if (on)
-            features |= bit;
-        else
-            features &= ~bit;
-    };
-    set(8, !AisMobOn(c));
-    set(4, !ModbusOn(c));
-    set(1, IsSeaTalkMode(c.ModeIn1));
+    features.setFlag(rfIn4Free, !AisMobOn(c));
+    features.setFlag(rfOut2Free, !ModbusOn(c));
+    features.setFlag(rfSeaTalkIn1, IsSeaTalkMode(c.ModeIn1));
     return features;
 }
 

@@ -4,6 +4,8 @@
 // which talker IDs, addresses and instances are taken. The page controls
 // apply them to their widgets.
 
+#include "mainwindow/routefeatures.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -35,10 +37,10 @@ bool AisMobOn(const TMuxConfig &c);
 // while the page shows the configuration.
 void NormaliseForDisplay(TMuxConfig &c);
 
-// The routing grid's features after showing a configuration: the AIS MOB
-// input (8) and Modbus output (4) are offered while their function is off,
-// SeaTalk on input 1 (1) while it is on; other bits stay.
-int RouteFeaturesFor(int features, const TMuxConfig &c);
+// The routing grid's features after showing a configuration: input 4 and
+// output 2 are free while the AIS MOB alarm and Modbus are off, input 1 runs
+// SeaTalk in its two SeaTalk modes; other bits stay.
+TRouteFeatures RouteFeaturesFor(TRouteFeatures features, const TMuxConfig &c);
 
 // The six speed boxes in this order; cbBaudIn4 and cbBaudOut1 are one
 // setting of the device.

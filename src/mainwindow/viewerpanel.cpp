@@ -81,7 +81,7 @@ void TViewerPanel::setGreyed(bool greyed)
 
 void TViewerPanel::cbViewFilterChange(int index)
 {
-    m_session.ViewFilter = ViewFilterOfIndex(index);
+    m_session.setViewFilter(ViewFilterOfIndex(index));
 }
 
 void TViewerPanel::chbNoScrollClick(bool checked)

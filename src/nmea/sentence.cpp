@@ -9,13 +9,13 @@ const char *const ReplyAddressTable[ReplyKindCount + 1] = {
     "$PKLVNF",   "$PKLVNO",  "$PKLVNP",  "!PKLVNP",  "$PKLVMOB", "$PKLVCNV",
 };
 
-uint8_t ReplyKindOf(const QByteArray &address)
+ReplyKind ReplyKindOf(const QByteArray &address)
 {
     if (address.size() > 20)
         return rkNone;
     for (int k = 1; k <= ReplyKindCount; ++k) {
         if (address == ReplyAddressTable[k])
-            return uint8_t(k);
+            return ReplyKind(k); // the row number is the kind
     }
     return rkNone;
 }

@@ -44,7 +44,7 @@ inline constexpr int ReplyKindCount = 26;
 extern const char *const ReplyAddressTable[ReplyKindCount + 1];
 
 // Reply kind of an address including its start character ("$PKLVRDY" -> 1); 0 if none.
-uint8_t ReplyKindOf(const QByteArray &address);
+ReplyKind ReplyKindOf(const QByteArray &address);
 
 // TAG source kinds.
 enum SourceKindValue : uint8_t { skNone = 0, skChannel = 1, skNumber = 2 };
@@ -61,10 +61,10 @@ public:
     QByteArray Address;
     // Present only for the multiplexer's own "PKLV" sentences.
     std::optional<QList<QByteArray>> Fields;
-    uint8_t SourceKind = skNone;
+    SourceKindValue SourceKind = skNone;
     uint8_t SourceChannel = 0;
     uint8_t SourceNumber = 255;
-    uint8_t Kind = rkNone;
+    ReplyKind Kind = rkNone;
 
     bool hasFields() const { return Fields.has_value(); }
     int fieldCount() const { return Fields ? int(Fields->size()) : 0; }

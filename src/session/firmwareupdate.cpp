@@ -39,10 +39,10 @@ TFirmwareUpdate::TFirmwareUpdate(TMuxSession &session, TUpdateView &view, QObjec
 
 bool TFirmwareUpdate::refuseLink()
 {
-    const uint8_t kind = m_session.link().LinkKind;
-    if (m_session.HostInterface == hiEthernet && kind != lkTcp)
+    const LinkKindValue kind = m_session.link().LinkKind;
+    if (m_session.HostInterface() == hiEthernet && kind != lkTcp)
         m_view.message(EthernetNeedsTcp);
-    else if (m_session.HostInterface == hiWiFi && kind != lkSerial)
+    else if (m_session.HostInterface() == hiWiFi && kind != lkSerial)
         m_view.message(WiFiNeedsUsb);
     else if (kind != lkSerial && kind != lkTcp)
         m_view.message(FramesNeedSerialOrTcp);
@@ -71,7 +71,7 @@ bool TFirmwareUpdate::start(Source source, const QString &file)
         m_view.message(e.message());
         return false;
     }
-    if (m_session.FirmwareVersion.number() > LoadedFirmware().header().versionNumber() &&
+    if (m_session.FirmwareVersion().number() > LoadedFirmware().header().versionNumber() &&
         !m_view.question(OlderImage))
         return false;
 
@@ -80,7 +80,7 @@ bool TFirmwareUpdate::start(Source source, const QString &file)
     if (!m_session.isOpen())
         return false; // the write failed and the session has said so
     m_session.startTimeOut(NoBootloader);
-    m_session.DispatchState = dsBootloader;
+    m_session.enterBootloaderWait();
     m_phase = WaitingForBootloader;
     m_view.setBusy(true);
     m_view.showProgress(QStringLiteral("Updating Trevalo Firmware"), QStringLiteral("Starting bootloader..."));
@@ -112,7 +112,7 @@ void TFirmwareUpdate::bootloaderAnnounced(uint8_t muxType, bool updateWaiting)
     if (!m_session.isOpen()) {
         // The link went away while the pages were written; nothing will
         // answer any more.
-        m_session.DispatchState = dsIdle;
+        m_session.returnToIdle();
         finish(false);
         return;
     }
@@ -144,7 +144,7 @@ void TFirmwareUpdate::linkClosed()
         m_view.hideProgress();
         m_view.setBusy(false);
     }
-    m_session.DispatchState = dsIdle;
+    m_session.returnToIdle();
     finish(false);
 }
 

@@ -1,7 +1,6 @@
 #include "session/session.h"
 #include "common/convert.h"
 #include "common/errors.h"
-#include "common/flagscope.h"
 #include "config/replies.h"
 #include "link/comm.h"
 #include "nmea/pklv.h"
@@ -57,12 +56,12 @@ bool TMuxSession::connectTo(int choice, const QString &address, const QString &s
     } catch (...) {
         m_configTimer.stop();
         m_timeOutTimer.stop();
-        HostInterface = hiUnknown;
+        m_hostInterface = hiUnknown;
         throw;
     }
     const bool open = isOpen();
     if (open) {
-        ConnectionChoice = choice;
+        m_connectionChoice = choice;
         m_configTimer.start();
         SendSentence(CmdKeepAlive());
         if (isOpen())
@@ -71,31 +70,31 @@ bool TMuxSession::connectTo(int choice, const QString &address, const QString &s
         m_configTimer.stop();
         m_timeOutTimer.stop();
     }
-    HostInterface = hiUnknown;
+    m_hostInterface = hiUnknown;
     return open;
 }
 
 void TMuxSession::disconnectLink()
 {
     m_host.linkClosing();
-    if (DispatchState == dsCapture)
-        DispatchState = dsIdle;
-    ViewFilter = -1;
+    if (m_dispatchState == dsCapture)
+        setDispatchState(dsIdle);
+    m_viewFilter = -1;
     m_link.Close();
     m_host.setControlsEnabled(false);
-    AwaitedKind = 0;
+    m_awaitedKind = rkNone;
     if (m_waitLoop)
         m_waitLoop->quit();
     m_configTimer.stop();
     m_timeOutTimer.stop();
-    HostInterface = hiUnknown;
+    m_hostInterface = hiUnknown;
     Q_EMIT linkClosed();
 }
 
 void TMuxSession::StartIdentification()
 {
-    DispatchState = dsVersion;
-    Updating = true;
+    setDispatchState(dsVersion);
+    m_updating = true;
     m_config.ClearRoutes();
     m_config.ClearModbus();
     m_config.ClearMobs();
@@ -104,9 +103,43 @@ void TMuxSession::StartIdentification()
     SendSentence(CmdVersion());
 }
 
+void TMuxSession::setDispatchState(DispatchStateValue state)
+{
+    if (state != m_dispatchState)
+        qCDebug(lcSession) << "dispatch state" << int(m_dispatchState) << "->" << int(state);
+    m_dispatchState = state;
+}
+
+void TMuxSession::setViewFilter(int32_t filter)
+{
+    m_viewFilter = filter;
+}
+
+void TMuxSession::setUpdating(bool on)
+{
+    m_updating = on;
+}
+
+void TMuxSession::clearIdentity()
+{
+    m_deviceName.clear();
+    m_versionText.clear();
+    m_deviceSerial.clear();
+}
+
+void TMuxSession::enterBootloaderWait()
+{
+    setDispatchState(dsBootloader);
+}
+
+void TMuxSession::returnToIdle()
+{
+    setDispatchState(dsIdle);
+}
+
 void TMuxSession::startTimeOut(const QString &message)
 {
-    TimeOutMessage = message;
+    m_timeOutMessage = message;
     m_timeOutTimer.start();
 }
 
@@ -147,7 +180,7 @@ void TMuxSession::reportError(const QString &text)
 void TMuxSession::ProcessSentence(const QByteArray &line)
 {
     const TSentence s(line, m_config.UniqueID.toLatin1());
-    FlagScope updating(Updating, true);
+    FlagScope updating(m_updating, true);
     try {
         if (m_log.isOpen()) {
             try {
@@ -158,16 +191,16 @@ void TMuxSession::ProcessSentence(const QByteArray &line)
                 reportError(e.message());
             }
         }
-        if (AwaitedKind != 0 && AwaitedKind == s.Kind) {
-            AwaitedKind = 0;
+        if (m_awaitedKind != rkNone && m_awaitedKind == s.Kind) {
+            m_awaitedKind = rkNone;
             if (m_waitLoop)
                 m_waitLoop->quit();
         }
-        bool passes = ViewFilter == -1 || s.SourceKind == skNone;
+        bool passes = m_viewFilter == -1 || s.SourceKind == skNone;
         if (s.SourceKind == skChannel)
-            passes = passes || s.SourceChannel == ViewFilter;
+            passes = passes || s.SourceChannel == m_viewFilter;
         else if (s.SourceKind == skNumber)
-            passes = passes || ViewFilter == 6;
+            passes = passes || m_viewFilter == 6;
         if (passes)
             m_host.showSentence(s);
         if (s.Kind != rkNone)
@@ -184,12 +217,12 @@ void TMuxSession::dispatch(const TSentence &s)
 {
     switch (s.Kind) {
     case rkLDR: {
-        MuxType = uint8_t(HexToUInt32(s.field(1)));
+        m_muxType = uint8_t(HexToUInt32(s.field(1)));
         m_timeOutTimer.stop();
-        const bool waiting = DispatchState == dsBootloader;
+        const bool waiting = m_dispatchState == dsBootloader;
         if (waiting)
-            DispatchState = dsProgramming;
-        m_host.bootloaderAnnounced(MuxType, waiting);
+            setDispatchState(dsProgramming);
+        m_host.bootloaderAnnounced(m_muxType, waiting);
         return;
     }
     case rkOV:
@@ -210,7 +243,7 @@ void TMuxSession::dispatch(const TSentence &s)
         break;
     }
 
-    switch (DispatchState) {
+    switch (m_dispatchState) {
     case dsCapture:
         if (s.Kind == rkNone)
             m_host.captureSentence(s);
@@ -221,9 +254,9 @@ void TMuxSession::dispatch(const TSentence &s)
         break;
     case dsConfig:
         if (s.Kind == rkRDY) {
-            DispatchState = dsIdle;
-            Updating = false;
-            if (HostInterface != hiUnknown)
+            setDispatchState(dsIdle);
+            m_updating = false;
+            if (m_hostInterface != hiUnknown)
                 m_host.setControlsEnabled(true);
             Q_EMIT configurationRead();
         } else if (IsConfigDumpKind(s.Kind)) {
@@ -232,7 +265,7 @@ void TMuxSession::dispatch(const TSentence &s)
         break;
     case dsNavDB:
         if (s.Kind == rkRDY) {
-            DispatchState = dsIdle;
+            setDispatchState(dsIdle);
             m_host.navDatabaseDone();
         } else if (s.Kind == rkDB) {
             m_host.navDatabaseEntry(s);
@@ -240,7 +273,7 @@ void TMuxSession::dispatch(const TSentence &s)
         break;
     case dsProgramming:
         if (s.Kind == rkVER) {
-            DispatchState = dsIdle;
+            setDispatchState(dsIdle);
             // The message box lets timers run; the time-out must not report a
             // failure while the user reads of the success.
             m_timeOutTimer.stop();
@@ -260,19 +293,21 @@ void TMuxSession::dispatch(const TSentence &s)
 void TMuxSession::handleVersion(const TSentence &s)
 {
     m_timeOutTimer.stop();
-    if (ConnectionChoice == 0) {
+    if (m_connectionChoice == 0) {
         // "UDP All" only monitors: no identification, no configuration read.
         m_host.setViewerGreyed(false);
-        DispatchState = dsIdle;
+        setDispatchState(dsIdle);
         return;
     }
-    const TVersionReply reply = ReadVersionReply(s);
-    DeviceName = reply.DeviceName;
-    DeviceSerial = reply.DeviceSerial;
-    VersionText = reply.VersionText;
-    FirmwareVersion = ParseVersion(VersionText);
+    // Field by field, in this order: a reply that stops early still leaves
+    // what came before the missing field.
+    m_deviceName = QString::fromLatin1(s.field(2));
+    m_deviceSerial = QString::fromLatin1(s.field(3));
+    m_versionText = QString::fromLatin1(s.field(1));
+    m_firmwareVersion = ParseVersion(m_versionText);
 
-    const TCapabilityReading caps = ReadCapabilities(reply.CapabilityField);
+    // Older replies may stop after the serial number.
+    const TCapabilityReading caps = ReadCapabilities(s.fieldCount() > 4 ? s.field(4) : QByteArray());
     switch (caps.status) {
     case TCapabilityReading::Absent:
         break;
@@ -280,28 +315,28 @@ void TMuxSession::handleVersion(const TSentence &s)
         m_host.message(caps.message());
         break;
     case TCapabilityReading::Unsupported:
-        Capabilities = caps.value;
+        m_capabilities = caps.value;
         m_host.message(caps.message(), TSessionHost::Warning);
         break;
     case TCapabilityReading::Ok:
-        Capabilities = caps.value;
-        HostInterface = HostInterfaceOf(caps.value);
+        m_capabilities = caps.value;
+        m_hostInterface = HostInterfaceOf(caps.value);
         m_host.applyCapabilities();
         break;
     }
 
-    m_host.n2kReset(HasN2K(Capabilities));
+    m_host.n2kReset(HasN2K(m_capabilities));
     Q_EMIT identified();
 
-    if (IsFirmwareCompatible(FirmwareVersion)) {
+    if (IsFirmwareCompatible(m_firmwareVersion)) {
         m_host.setViewerGreyed(false);
-        DispatchState = dsConfig;
+        setDispatchState(dsConfig);
         SendSentence(CmdConfigQuery());
     } else {
         m_host.setViewerGreyed(true);
-        DispatchState = dsIdle;
-        if (m_host.question(QStringLiteral("TVLConfig3 has detected incompatible firmware in\ryour "
-                                           "Trevalo.\r\rWould you like to perform an automatic update?")))
+        setDispatchState(dsIdle);
+        if (m_host.question(QLatin1String(IncompatibleFirmwareNotice) +
+                            QStringLiteral("\r\rWould you like to perform an automatic update?")))
             m_host.startAutomaticUpdate();
     }
 }
@@ -341,13 +376,13 @@ void TMuxSession::handleConfigReply(const TSentence &s)
 
 void TMuxSession::timeOutTimerFired()
 {
-    if (DispatchState == dsBootloader)
+    if (m_dispatchState == dsBootloader)
         m_host.bootloaderTimedOut();
-    DispatchState = dsIdle;
+    setDispatchState(dsIdle);
     m_host.updateWindow();
     m_timeOutTimer.stop();
-    m_host.message(TimeOutMessage);
-    Q_EMIT timedOut(TimeOutMessage);
+    m_host.message(m_timeOutMessage);
+    Q_EMIT timedOut(m_timeOutMessage);
 }
 
 void TMuxSession::SendSentence(const QByteArray &text)
@@ -382,9 +417,9 @@ void TMuxSession::SendSentence(const QByteArray &text)
     }
 }
 
-void TMuxSession::WaitForReply(uint8_t kind, int timeoutMs)
+void TMuxSession::WaitForReply(ReplyKind kind, int timeoutMs)
 {
-    AwaitedKind = kind;
+    m_awaitedKind = kind;
     QEventLoop loop;
     QEventLoop *outer = m_waitLoop;
     m_waitLoop = &loop;
@@ -394,16 +429,16 @@ void TMuxSession::WaitForReply(uint8_t kind, int timeoutMs)
     deadline.start(timeoutMs);
     // Lines already queued may hold the answer.
     readQueue();
-    if (AwaitedKind != 0 && isOpen())
+    if (m_awaitedKind != rkNone && isOpen())
         loop.exec();
     m_waitLoop = outer;
-    if (AwaitedKind != 0 || !isOpen()) {
-        AwaitedKind = 0;
+    if (m_awaitedKind != rkNone || !isOpen()) {
+        m_awaitedKind = rkNone;
         throw ETimeOut(NoResponse);
     }
 }
 
-void TMuxSession::SendAndWait(const QByteArray &text, uint8_t kind, int timeoutMs)
+void TMuxSession::SendAndWait(const QByteArray &text, ReplyKind kind, int timeoutMs)
 {
     SendSentence(text);
     WaitForReply(kind, timeoutMs);
@@ -422,13 +457,14 @@ void TMuxSession::runSteps(const QList<TCommandStep> &steps, const std::function
 {
     int done = 0;
     for (const TCommandStep &step : steps) {
+        const ReplyKind ack = step.ackKind;
         if (!step.text.isEmpty()) {
-            if (step.ackKind)
-                SendAndWait(step.text, step.ackKind);
+            if (ack != rkNone)
+                SendAndWait(step.text, ack);
             else
                 SendSentence(step.text);
-        } else if (step.ackKind) {
-            WaitForReply(step.ackKind, ReplyTimeoutMs);
+        } else if (ack != rkNone) {
+            WaitForReply(ack, ReplyTimeoutMs);
         }
         if (step.resetModbusStatus)
             m_config.ResetModbusStatus();

@@ -4,6 +4,7 @@
 // dispatch state, send commands and wait for their acknowledgements.
 // Widget-free: the desktop window and the command-line tool share it.
 
+#include "common/flagscope.h"
 #include "config/commands.h"
 #include "config/muxconfig.h"
 #include "nmea/identity.h"
@@ -17,6 +18,8 @@ class QEventLoop;
 class TComm;
 class TSentence;
 class TSessionHost;
+
+#include "nmea/sentence.h"
 
 enum DispatchStateValue : uint8_t {
     dsIdle = 0,
@@ -37,6 +40,10 @@ public:
     static constexpr int KeepAliveMs = 4000;
     static constexpr int ReadIntervalMs = 20;
     static constexpr int OverflowMs = 500;
+    // What the identification says of firmware older than 3.10, before it
+    // offers the automatic update.
+    static constexpr char IncompatibleFirmwareNotice[] =
+        "TVLConfig3 has detected incompatible firmware in\ryour Trevalo.";
 
     TMuxSession(TComm &link, TMuxConfig &config, TSessionHost &host, QObject *parent = nullptr);
     ~TMuxSession() override;
@@ -67,8 +74,8 @@ public:
     // connection and reports "TCP Connection lost".
     void SendSentence(const QByteArray &text);
     // SendSentence, then WaitForReply. ETimeOut "Multiplexer does not respond".
-    void SendAndWait(const QByteArray &text, uint8_t kind = 1, int timeoutMs = ReplyTimeoutMs);
-    void WaitForReply(uint8_t kind, int timeoutMs);
+    void SendAndWait(const QByteArray &text, ReplyKind kind, int timeoutMs = ReplyTimeoutMs);
+    void WaitForReply(ReplyKind kind, int timeoutMs);
     // Runs command steps in order (a whole-configuration write, a table store).
     // progress(done, total) after each step. The first time-out ends the run.
     void runSteps(const QList<TCommandStep> &steps, const std::function<void(int, int)> &progress = {});
@@ -84,21 +91,37 @@ public:
     void startTimeOut(const QString &message);
     void stopTimeOut();
 
-    // Public state: the window reads and sets these as the dispatcher does.
-    uint8_t DispatchState = dsIdle;
-    uint8_t AwaitedKind = 0;
-    int32_t ViewFilter = -1;
-    bool Updating = false;
-    uint32_t Capabilities = 0;
-    int32_t HostInterface = hiUnknown;
-    QString DeviceName;
-    QString DeviceSerial;
-    QString VersionText;
-    TFirmwareVersion FirmwareVersion;
-    QString TimeOutMessage;
-    uint8_t MuxType = 0;
+    // The session's state. Everyone may read it; it changes only here, in
+    // the dispatcher and in the transitions below.
+    DispatchStateValue DispatchState() const { return m_dispatchState; }
+    ReplyKind AwaitedKind() const { return m_awaitedKind; }
+    int32_t ViewFilter() const { return m_viewFilter; }
+    bool Updating() const { return m_updating; }
+    uint32_t Capabilities() const { return m_capabilities; }
+    int32_t HostInterface() const { return m_hostInterface; }
+    const QString &DeviceName() const { return m_deviceName; }
+    const QString &DeviceSerial() const { return m_deviceSerial; }
+    const QString &VersionText() const { return m_versionText; }
+    const TFirmwareVersion &FirmwareVersion() const { return m_firmwareVersion; }
+    const QString &TimeOutMessage() const { return m_timeOutMessage; }
+    uint8_t MuxType() const { return m_muxType; }
     // The connection choice of the open link (0 means monitoring only).
-    int ConnectionChoice = -1;
+    int ConnectionChoice() const { return m_connectionChoice; }
+
+    // The viewer's source filter: -1 all, 0 to 5 a channel, 6 the NMEA 2000
+    // bus.
+    void setViewFilter(int32_t filter);
+    // While set, change handlers send nothing: the program is filling
+    // controls. setUpdating overrides whatever was set before; a scope puts
+    // back the value it found, so that a nested fill leaves the outer one set.
+    void setUpdating(bool on);
+    [[nodiscard]] FlagScope updatingScope() { return FlagScope(m_updating, true); }
+    // The link has closed: name, version and serial of the device are gone.
+    void clearIdentity();
+    // "$PKLVRESET" has gone out; "$PKLVLDR" goes on with the update (state 5).
+    void enterBootloaderWait();
+    // A firmware update gave up: nothing is awaited any more (state 0).
+    void returnToIdle();
 
 Q_SIGNALS:
     void identified();
@@ -116,6 +139,7 @@ private:
     void timeOutTimerFired();
     void reportError(const QString &text);
     void flushLog();
+    void setDispatchState(DispatchStateValue state);
 
     TComm &m_link;
     TMuxConfig &m_config;
@@ -126,4 +150,18 @@ private:
     QTimer m_configTimer;
     QTimer m_overflowTimer;
     QEventLoop *m_waitLoop = nullptr;
+
+    DispatchStateValue m_dispatchState = dsIdle;
+    ReplyKind m_awaitedKind = rkNone;
+    int32_t m_viewFilter = -1;
+    bool m_updating = false;
+    uint32_t m_capabilities = 0;
+    int32_t m_hostInterface = hiUnknown;
+    QString m_deviceName;
+    QString m_deviceSerial;
+    QString m_versionText;
+    TFirmwareVersion m_firmwareVersion;
+    QString m_timeOutMessage;
+    uint8_t m_muxType = 0;
+    int m_connectionChoice = -1;
 };

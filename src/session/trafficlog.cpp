@@ -50,12 +50,13 @@ void TTrafficLog::fail()
     throw EInOutError(message);
 }
 
-const char *LinkTag(int linkKind)
+const char *LinkTag(LinkKindValue linkKind)
 {
     switch (linkKind) {
-    case 1: return "Ser";
-    case 2: return "UDP";
-    case 3: return "TCP";
-    default: return "---";
+    case lkSerial: return "Ser";
+    case lkUdp: return "UDP";
+    case lkTcp: return "TCP";
+    case lkClosed: break;
     }
+    return "---";
 }

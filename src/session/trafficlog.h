@@ -2,6 +2,8 @@
 // The traffic log: received and sent lines written to a text file, plain or
 // with time stamps, link and direction ("diagnostic").
 
+#include "link/linkkind.h"
+
 #include <QFile>
 #include <QString>
 #include <QTime>
@@ -42,5 +44,5 @@ private:
     int32_t m_lineCount = 0;
 };
 
-// The link tag of a diagnostic log line for a link kind (1 serial, 2 UDP, 3 TCP).
-const char *LinkTag(int linkKind);
+// The link tag of a diagnostic log line for a link kind.
+const char *LinkTag(LinkKindValue linkKind);

@@ -103,8 +103,12 @@ QByteArray TSimDevice::versionReply() const
     const QByteArray capability =
         m_settings.capabilityField.isEmpty() || m_faults.badCapability ? hexField(word, 4) : m_settings.capabilityField;
     const QString name = m_settings.deviceName.isEmpty() ? SimDefaultDeviceName(m_settings.model) : m_settings.deviceName;
-    return "$PKLVVER," + firmwareVersion().toLatin1() + ',' + name.toLatin1() + ',' +
-           m_settings.serialNumber.toLatin1() + ',' + capability;
+    const QByteArrayList fields = {firmwareVersion().toLatin1(), name.toLatin1(), m_settings.serialNumber.toLatin1(),
+                                   capability};
+    QByteArray reply = "$PKLVVER";
+    for (const QByteArray &field : fields.mid(0, m_settings.versionFields))
+        reply += ',' + field;
+    return reply;
 }
 
 QString TSimDevice::firmwareVersion() const

@@ -27,6 +27,7 @@ struct Parser {
         add({"name"}, "Device name reported (default: the model's).", "text");
         add({"serial"}, "Serial number reported (default 10234).", "text", "10234");
         add({"capability"}, "Capability field reported instead of the model's word (any text).", "text");
+        add({"version-fields"}, "Send only the first N fields of the version reply, 0 to 4 (default 4; 3 leaves out the capability word).", "n", "4");
         add({"mux-type"}, "Multiplexer type the bootloader announces, hexadecimal (default 03).", "hex", "03");
         add({"unique-id"}, "Factory unique ID used in TAG block sources (at most 12 characters; default TVL3SIM).", "text", "TVL3SIM");
         add({"tag"}, "Start with the TAG block option on.");
@@ -158,6 +159,8 @@ bool ParseSimOptions(const QStringList &arguments, TSimOptions &o, QString &erro
     s.serialNumber = value("serial");
     s.capabilityField = value("capability").toLatin1();
     int n = 0;
+    if (!toInt(value("version-fields"), s.versionFields) || s.versionFields > 4)
+        return fail("version-fields");
     if (!toInt(value("mux-type"), n, 16) || n > 255)
         return fail("mux-type");
     s.muxType = uint8_t(n);

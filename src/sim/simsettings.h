@@ -38,6 +38,7 @@ struct TSimSettings {
     QString serialNumber = QStringLiteral("10234");
     uint8_t muxType = 0x03;       // announced by the bootloader in "$PKLVLDR"
     QByteArray capabilityField;   // empty: the model's word as four hex digits
+    int versionFields = 4;        // the version reply stops after this many fields (0 to 4)
     QString uniqueId = QStringLiteral("TVL3SIM"); // factory unique ID, at most 12 characters
     bool tagBlocks = false;       // factory value of the TAG option (option bit 5)
 

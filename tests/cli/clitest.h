@@ -3,9 +3,12 @@
 // The simulated device runs on a thread of its own (TSimHost), so a test may
 // block while tvlctl works.
 
+#include "cli/cliio.h"
+#include "cli/tvlctl.h"
 #include "config/muxconfig.h"
 #include "nmea/sentence.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -69,6 +72,23 @@ inline CliResult runTvlctl(const QStringList &arguments, int timeoutMs = 20000)
 {
     const auto process = startTvlctl(arguments);
     return finishTvlctl(*process, timeoutMs);
+}
+
+// Runs tvlctl's commands in this process: quicker than the program when a
+// table of devices goes through the same command.
+inline CliResult runTvlctlHere(const QStringList &arguments)
+{
+    QBuffer out;
+    QBuffer err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    TCliIo io(out, err);
+    CliResult r;
+    r.exitCode = RunTvlctl(arguments, io);
+    r.finished = true;
+    r.out = out.data();
+    r.err = err.data();
+    return r;
 }
 
 inline QString tcpAddress(quint16 port)

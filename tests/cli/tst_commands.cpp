@@ -1,9 +1,11 @@
-// ports, identify and send, run as a program against the simulated
-// multiplexer over loopback TCP.
+// ports, identify and send against the simulated multiplexer over loopback
+// TCP: ports and send as the program, identify in this process.
 
+#include "cli/cliio.h"
 #include "cli/clitest.h"
 #include "link/comm.h"
 #include "sim/simhost.h"
+#include "sim/simoptions.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,7 +19,6 @@ private Q_SLOTS:
     void portsListsThePortBox();
     void identify_data();
     void identify();
-    void identifyOfUnsupportedDeviceStillTells();
     void sendAndWait_data();
     void sendAndWait();
     void sendWritesEachTextInOrder();
@@ -36,66 +37,93 @@ void TestCommands::portsListsThePortBox()
 
 void TestCommands::identify_data()
 {
-    QTest::addColumn<TSimModel>("model");
-    QTest::addColumn<bool>("oldFirmware");
-    QTest::addColumn<QString>("capabilities");
-    QTest::addColumn<QString>("modelName");
+    QTest::addColumn<QStringList>("device"); // tvlsim options
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<int>("exitCode");
 
-    QTest::newRow("USB") << TSimModel::Usb << false << "A001" << "Trevalo-3 USB";
-    QTest::newRow("USB with NMEA 2000") << TSimModel::UsbN2K << false << "A011" << "Trevalo-3 USB with NMEA 2000";
-    QTest::newRow("Ethernet") << TSimModel::Ethernet << false << "A002" << "Trevalo-3E";
-    QTest::newRow("WiFi") << TSimModel::WiFi << false << "A013" << "Trevalo-3Wi";
-    // Identification works whatever the firmware; only reading needs 3.10.
-    QTest::newRow("old firmware") << TSimModel::Usb << true << "A001" << "Trevalo-3 USB";
+    // What a version reply of firmware, capability word and model gives; an
+    // empty word or model leaves its line out.
+    auto shown = [](const QString &device, const QString &firmware, const QString &capabilities,
+                    const QString &model) {
+        QStringList lines{"device: " + device, "firmware: " + firmware, "serial: 10234"};
+        if (!capabilities.isEmpty())
+            lines << "capabilities: " + capabilities;
+        if (!model.isEmpty())
+            lines << "model: " + model;
+        return lines;
+    };
+    const QString unreadable = QStringLiteral("Unable to read Trevalo capabilities!");
+    const QString unsupported = QStringLiteral("This version of TVLConfig does not support\rthe connected multiplexer.");
+    const QString incompatible = QStringLiteral("TVLConfig3 has detected incompatible firmware in\ryour Trevalo.");
+
+    QTest::newRow("USB") << QStringList{"--model", "usb"} << shown("Trevalo-3", "3.10.1", "A001", "Trevalo-3 USB")
+                         << QStringList{} << 0;
+    QTest::newRow("USB with NMEA 2000") << QStringList{"--model", "usb-n2k"}
+                                        << shown("Trevalo-3", "3.10.1", "A011", "Trevalo-3 USB with NMEA 2000")
+                                        << QStringList{} << 0;
+    QTest::newRow("Ethernet") << QStringList{"--model", "3e"} << shown("Trevalo-3E", "3.10.1", "A002", "Trevalo-3E")
+                              << QStringList{} << 0;
+    QTest::newRow("WiFi") << QStringList{"--model", "3wi"} << shown("Trevalo-3Wi", "3.10.1", "A013", "Trevalo-3Wi")
+                          << QStringList{} << 0;
+    QTest::newRow("lower-case word") << QStringList{"--capability", "a013"}
+                                     << shown("Trevalo-3", "3.10.1", "A013", "Trevalo-3Wi") << QStringList{} << 0;
+    // A word that is not 4 characters is no error: nothing is known of it.
+    QTest::newRow("three characters") << QStringList{"--capability", "A01"} << shown("Trevalo-3", "3.10.1", {}, {})
+                                      << QStringList{} << 0;
+    QTest::newRow("five characters") << QStringList{"--capability", "A0130"} << shown("Trevalo-3", "3.10.1", {}, {})
+                                     << QStringList{} << 0;
+    QTest::newRow("no word") << QStringList{"--version-fields", "3"} << shown("Trevalo-3", "3.10.1", {}, {})
+                             << QStringList{} << 0;
+    QTest::newRow("not hexadecimal") << QStringList{"--capability", "A0G3"} << shown("Trevalo-3", "3.10.1", {}, {})
+                                     << QStringList{unreadable} << 0;
+    QTest::newRow("no signature") << QStringList{"--capability", "8013"} << shown("Trevalo-3", "3.10.1", "8013", {})
+                                  << QStringList{unsupported} << 0;
+    QTest::newRow("old firmware") << QStringList{"--model", "usb", "--old-firmware"}
+                                  << shown("Trevalo-3", "3.6.0", "A001", "Trevalo-3 USB") << QStringList{incompatible}
+                                  << 1;
+    QTest::newRow("old and unsupported") << QStringList{"--firmware", "3.9.5", "--capability", "8013"}
+                                         << shown("Trevalo-3", "3.9.5", "8013", {})
+                                         << QStringList{unsupported, incompatible} << 1;
+    // The reply is read name, serial, version: what came before the missing
+    // serial is kept.
+    QTest::newRow("no serial") << QStringList{"--version-fields", "2"}
+                               << QStringList{"device: Trevalo-3", "firmware: ", "serial: "}
+                               << QStringList{"Missing field 3"} << 1;
 }
 
 void TestCommands::identify()
 {
-    QFETCH(TSimModel, model);
-    QFETCH(bool, oldFirmware);
-    QFETCH(QString, capabilities);
-    QFETCH(QString, modelName);
-    TSimSettings settings;
-    settings.model = model;
-    TSimHost sim(settings);
-    TSimFaults faults;
-    faults.oldFirmware = oldFirmware;
-    sim.setFaults(faults);
-    QCOMPARE(QStringLiteral("%1").arg(SimCapabilityWord(model), 4, 16, QLatin1Char('0')).toUpper(), capabilities);
+    QFETCH(QStringList, device);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, errors);
+    QFETCH(int, exitCode);
+    TSimOptions options;
+    QString mistake;
+    QVERIFY2(ParseSimOptions(QStringList{"tvlsim", "--tcp", "0"} + device, options, mistake), qPrintable(mistake));
+    TSimHost sim(options.settings);
+    sim.setFaults(options.faults);
     const QString address = tcpAddress(sim.listenTcp());
-    const QString firmware = oldFirmware ? QString::fromLatin1(SimOldFirmwareVersion) : QStringLiteral("3.10.1");
+    QByteArray err;
+    for (const QString &e : errors)
+        err += "tvlctl: " + OneLine(e).toUtf8() + '\n';
 
-    const CliResult text = runTvlctl({QStringLiteral("--tcp"), address, QStringLiteral("identify")});
-    QCOMPARE(text.err, QByteArray());
-    QCOMPARE(text.exitCode, 0);
-    const QByteArray expected = QStringLiteral("device: %1\nfirmware: %2\nserial: 10234\ncapabilities: %3\nmodel: %4\n")
-                                    .arg(SimDefaultDeviceName(model), firmware, capabilities, modelName)
-                                    .toUtf8();
-    QCOMPARE(text.out, expected);
+    const CliResult text = runTvlctlHere({"--tcp", address, "identify"});
+    QCOMPARE(text.err, err);
+    QCOMPARE(text.exitCode, exitCode);
+    QCOMPARE(QString::fromUtf8(text.out), lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 
-    const CliResult json = runTvlctl({QStringLiteral("--tcp"), address, QStringLiteral("identify"), QStringLiteral("--json")});
-    QCOMPARE(json.exitCode, 0);
+    const CliResult json = runTvlctlHere({"--tcp", address, "identify", "--json"});
+    QCOMPARE(json.err, err);
+    QCOMPARE(json.exitCode, exitCode);
+    QJsonObject expected;
+    for (const char *key : {"device", "firmware", "serial", "capabilities", "model"})
+        expected.insert(QLatin1String(key), QJsonValue::Null);
+    for (const QString &line : lines)
+        expected.insert(line.section(QStringLiteral(": "), 0, 0), line.section(QStringLiteral(": "), 1));
     QJsonParseError error;
-    const QJsonObject object = QJsonDocument::fromJson(json.out, &error).object();
+    QCOMPARE(QJsonDocument::fromJson(json.out, &error).object(), expected);
     QCOMPARE(error.error, QJsonParseError::NoError);
-    QCOMPARE(object.size(), 5);
-    QCOMPARE(object.value(QStringLiteral("device")).toString(), SimDefaultDeviceName(model));
-    QCOMPARE(object.value(QStringLiteral("firmware")).toString(), firmware);
-    QCOMPARE(object.value(QStringLiteral("serial")).toString(), QStringLiteral("10234"));
-    QCOMPARE(object.value(QStringLiteral("capabilities")).toString(), capabilities);
-    QCOMPARE(object.value(QStringLiteral("model")).toString(), modelName);
-}
-
-void TestCommands::identifyOfUnsupportedDeviceStillTells()
-{
-    TSimHost sim;
-    TSimFaults faults;
-    faults.badCapability = true;
-    sim.setFaults(faults);
-    const CliResult r = runTvlctl({QStringLiteral("--tcp"), tcpAddress(sim.listenTcp()), QStringLiteral("identify")});
-    QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.err, QByteArray("tvlctl: This version of TVLConfig does not support the connected multiplexer.\n"));
-    QVERIFY(r.out.contains("\nserial: 10234\n"));
 }
 
 void TestCommands::sendAndWait_data()

@@ -88,7 +88,7 @@ static Lines waitForLines(TComm &link, int count)
 
 static bool openLink(TComm &link, BootPeer::Transport transport, const QString &address)
 {
-    const uint8_t kind = transport == BootPeer::Tcp ? lkTcp : lkSerial;
+    const LinkKindValue kind = transport == BootPeer::Tcp ? lkTcp : lkSerial;
     return link.Open(kind, address, TComm::SerialSpeedIndex460800) == kind;
 }
 

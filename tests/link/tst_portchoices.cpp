@@ -59,7 +59,7 @@ void TestPortChoices::choices()
     const TComm link(ports);
     QCOMPARE(link.PortCaptions, captions);
     QCOMPARE(link.PortNames, names);
-    QCOMPARE(link.LinkKind, uint8_t(lkClosed));
+    QCOMPARE(link.LinkKind, lkClosed);
     QCOMPARE(link.PortNumber, 10110);
 }
 

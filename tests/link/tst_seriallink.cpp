@@ -43,8 +43,8 @@ void TestSerialLink::opensPtyWithLineSettings()
     PtyPair pty;
     QVERIFY(pty.isValid());
     TComm link(QList<TSerialPortEntry>{});
-    QCOMPARE(link.Open(lkSerial, pty.slavePath(), TComm::SerialSpeedIndex460800), uint8_t(lkSerial));
-    QCOMPARE(link.LinkKind, uint8_t(lkSerial));
+    QCOMPARE(link.Open(lkSerial, pty.slavePath(), TComm::SerialSpeedIndex460800), lkSerial);
+    QCOMPARE(link.LinkKind, lkSerial);
 
     termios t{};
     QCOMPARE(::tcgetattr(pty.slave(), &t), 0);
@@ -119,8 +119,8 @@ void TestSerialLink::portHeldElsewhereDoesNotOpen()
     TComm first(QList<TSerialPortEntry>{});
     TComm second(QList<TSerialPortEntry>{});
     QVERIFY(first.Open(lkSerial, pty.slavePath(), TComm::SerialSpeedIndex460800));
-    QCOMPARE(second.Open(lkSerial, pty.slavePath(), TComm::SerialSpeedIndex460800), uint8_t(lkClosed));
-    QCOMPARE(second.LinkKind, uint8_t(lkClosed));
+    QCOMPARE(second.Open(lkSerial, pty.slavePath(), TComm::SerialSpeedIndex460800), lkClosed);
+    QCOMPARE(second.LinkKind, lkClosed);
 }
 
 void TestSerialLink::unusableNamesDoNotOpen_data()
@@ -135,8 +135,8 @@ void TestSerialLink::unusableNamesDoNotOpen()
 {
     QFETCH(QString, name);
     TComm link(QList<TSerialPortEntry>{});
-    QCOMPARE(link.Open(lkSerial, name, TComm::SerialSpeedIndex460800), uint8_t(lkClosed));
-    QCOMPARE(link.LinkKind, uint8_t(lkClosed));
+    QCOMPARE(link.Open(lkSerial, name, TComm::SerialSpeedIndex460800), lkClosed);
+    QCOMPARE(link.LinkKind, lkClosed);
 }
 
 void TestSerialLink::writeOnClosedLinkDoesNothing()
@@ -145,7 +145,7 @@ void TestSerialLink::writeOnClosedLinkDoesNothing()
     QVERIFY(!link.Write("$PKLVVER"));
     link.Close();
     link.Close();
-    QCOMPARE(link.LinkKind, uint8_t(lkClosed));
+    QCOMPARE(link.LinkKind, lkClosed);
 }
 
 void TestSerialLink::closeWhileBytesArrive()
@@ -162,7 +162,7 @@ void TestSerialLink::closeWhileBytesArrive()
         QVERIFY(link.Open(lkSerial, pty.slavePath(), TComm::SerialSpeedIndex460800));
         QTest::qWait(20);
         link.Close();
-        QCOMPARE(link.LinkKind, uint8_t(lkClosed));
+        QCOMPARE(link.LinkKind, lkClosed);
     }
     stop = true;
     sender.join();
@@ -196,7 +196,7 @@ void TestSerialLink::deviceVanishes()
 
     pty->closeAll();
     QVERIFY(lost.wait(5000));
-    QCOMPARE(link.LinkKind, uint8_t(lkSerial)); // the user closes it
+    QCOMPARE(link.LinkKind, lkSerial); // the user closes it
     QVERIFY(!link.Write("$PKLVVER"));
     link.Close();
 

@@ -78,7 +78,7 @@ void TestTcpLink::connectsToAddressAndPort()
     TComm link(QList<TSerialPortEntry>{});
     const auto peer = connectLink(link);
     QVERIFY(peer);
-    QCOMPARE(link.LinkKind, uint8_t(lkTcp));
+    QCOMPARE(link.LinkKind, lkTcp);
     QCOMPARE(link.PortNumber, int(m_server->serverPort()));
 }
 
@@ -128,14 +128,14 @@ void TestTcpLink::refusedConnectionRaisesSocketError()
     } catch (const ESocketError &e) {
         QCOMPARE(e.message(), QStringLiteral("Connection refused"));
     }
-    QCOMPARE(link.LinkKind, uint8_t(lkClosed));
+    QCOMPARE(link.LinkKind, lkClosed);
 }
 
 void TestTcpLink::badPortTextRaisesConvertError()
 {
     TComm link(QList<TSerialPortEntry>{});
     QVERIFY_THROWS_EXCEPTION(EConvertError, link.Open(lkTcp, QStringLiteral("127.0.0.1:10110x")));
-    QCOMPARE(link.LinkKind, uint8_t(lkClosed));
+    QCOMPARE(link.LinkKind, lkClosed);
 }
 
 void TestTcpLink::writeWhileConsumerHoldsLock()
@@ -168,7 +168,7 @@ void TestTcpLink::droppedPeerSurfacesAtNextWrite()
     QVERIFY(lost.wait(5000));
     // Nothing is raised until the program writes; what came before still counts.
     QCOMPARE(waitForLines(link, 1), Lines{"$PKLVRDY*4E\r\n"});
-    QCOMPARE(link.LinkKind, uint8_t(lkTcp));
+    QCOMPARE(link.LinkKind, lkTcp);
     try {
         link.Write("$PKLVCF,A");
         QFAIL("no socket error");
@@ -200,7 +200,7 @@ void TestTcpLink::closeWhileBytesArrive()
         });
         QTest::qWait(20);
         link.Close();
-        QCOMPARE(link.LinkKind, uint8_t(lkClosed));
+        QCOMPARE(link.LinkKind, lkClosed);
         stop = true;
         sender.join();
     }

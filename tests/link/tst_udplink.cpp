@@ -69,7 +69,7 @@ void TestUdpLink::senderFilter()
     QFETCH(int, filter);
     QFETCH(Lines, expected);
     TComm link(QList<TSerialPortEntry>{});
-    QCOMPARE(link.Open(lkUdp, address(), filter), uint8_t(lkUdp));
+    QCOMPARE(link.Open(lkUdp, address(), filter), lkUdp);
     QCOMPARE(link.UdpFilter, uint8_t(filter == 1));
     QCOMPARE(link.PortNumber, int(m_port));
 
@@ -121,7 +121,7 @@ void TestUdpLink::portInUseRaisesSocketError()
     } catch (const ESocketError &e) {
         QCOMPARE(e.message(), QStringLiteral("The bound address is already in use"));
     }
-    QCOMPARE(link.LinkKind, uint8_t(lkClosed));
+    QCOMPARE(link.LinkKind, lkClosed);
 }
 
 void TestUdpLink::reopensAtOnce()

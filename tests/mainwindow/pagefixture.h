@@ -144,14 +144,14 @@ inline ControlValues deviceControls(TSimHost &sim)
 
 // The reply kind a change waited for: the wait is watched from inside its
 // own event loop.
-inline uint8_t awaitedDuring(TMuxSession &session, const std::function<void()> &action)
+inline ReplyKind awaitedDuring(TMuxSession &session, const std::function<void()> &action)
 {
-    uint8_t seen = 0;
+    ReplyKind seen = rkNone;
     QTimer probe;
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         if (!seen)
-            seen = session.AwaitedKind;
+            seen = session.AwaitedKind();
     });
     probe.start();
     action();

@@ -88,14 +88,14 @@ void TestConfigEdits::seaTalkOnInput1()
     QCOMPARE(speed->currentText(), QStringLiteral("4800"));
     QVERIFY(!speed->isEnabled());
     QCOMPARE(f.form->config().BaudIn1, 0);
-    QCOMPARE(f.form->routeFeatures() & 1, 1);
+    QVERIFY(f.form->routeFeatures().testFlag(rfSeaTalkIn1));
 
     clearReceived(sim);
     chooseItem(mode, 0);
     QCOMPARE(receivedWithoutKeepAlives(sim), Sentences{wire("$PKLVIN,C,0,0,0,0")});
     QVERIFY(speed->isEnabled());
     QVERIFY(!TestBit(f.form->config().Options, obSeaTalkInput));
-    QCOMPARE(f.form->routeFeatures() & 1, 0);
+    QVERIFY(!f.form->routeFeatures().testFlag(rfSeaTalkIn1));
 
     // SeaTalk: the option follows in the model only; no options sentence.
     clearReceived(sim);
@@ -136,16 +136,16 @@ void TestConfigEdits::functionsChangeThePages_data()
     QTest::addColumn<QStringList>("hidden");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("page");
-    QTest::addColumn<int>("feature");
+    QTest::addColumn<uint>("feature");
     QTest::newRow("Modbus") << "chbOptModbus" << QByteArray("$PKLVOP,C,00000080")
                             << QStringList{"chbRouteIn1Out2", "chbRouteIn2Out2", "chbRouteIn3Out2", "chbRouteIn4Out2",
                                            "chbRouteConvOut2", "chbRouteN2KOut2", "cbModeOut2", "chbNmeaV15",
                                            "chbNoDiv"}
-                            << "lblModbus" << "tabModbus" << 4;
+                            << "lblModbus" << "tabModbus" << 4u;
     QTest::newRow("AIS MOB alarm") << "chbOptAISMobAlarm" << QByteArray("$PKLVOP,C,00000200")
                                    << QStringList{"cbBaudIn4", "cbPrioIn4", "chbRouteIn4Out1", "cbModeIn4",
                                                   "edtTalkID4", "chbRouteIn4Out2"}
-                                   << "lblAISMobEnabled" << "tabAISMob" << 8;
+                                   << "lblAISMobEnabled" << "tabAISMob" << 8u;
 }
 
 void TestConfigEdits::functionsChangeThePages()
@@ -155,7 +155,7 @@ void TestConfigEdits::functionsChangeThePages()
     QFETCH(QStringList, hidden);
     QFETCH(QString, label);
     QFETCH(QString, page);
-    QFETCH(int, feature);
+    QFETCH(uint, feature);
     TSimHost sim(simModel(TSimModel::UsbN2K));
     TFormFixture f;
     QVERIFY(connectReady(f, sim));
@@ -166,7 +166,7 @@ void TestConfigEdits::functionsChangeThePages()
             QVERIFY2(control(f, name)->isHidden() == on, qPrintable(name));
         QCOMPARE(control(f, label)->isHidden(), !on);
         QCOMPARE(pages->isTabVisible(tab), on);
-        QCOMPARE(f.form->routeFeatures() & feature, on ? 0 : feature);
+        QCOMPARE(f.form->routeFeatures().toInt() & feature, on ? 0u : feature);
     };
     check(false);
     clearReceived(sim);
@@ -401,7 +401,7 @@ void TestConfigEdits::silentDevice()
     QVERIFY(tags->isChecked());
     QVERIFY(TestBit(f.form->config().Options, obTagBlocks));
     QVERIFY(f.form->ControlsEnabled());
-    QCOMPARE(f.session().AwaitedKind, uint8_t(0));
+    QCOMPARE(f.session().AwaitedKind(), rkNone);
     sim.setFaults(TSimFaults());
     clearReceived(sim);
     control<QCheckBox>(f, QStringLiteral("chbOptRawST"))->click();

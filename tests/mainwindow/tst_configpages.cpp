@@ -18,14 +18,14 @@ struct Change {
     QString control;
     QVariant value;
     QByteArray address;
-    uint8_t kind;
+    ReplyKind kind;
     bool n2kOnly = false;
 };
 
 QList<Change> allChanges()
 {
     QList<Change> out;
-    auto add = [&out](const QString &control, const QVariant &value, const char *address, uint8_t kind,
+    auto add = [&out](const QString &control, const QVariant &value, const char *address, ReplyKind kind,
                       bool n2kOnly = false) { out.append({control, value, address, kind, n2kOnly}); };
     const QVariant click;
 
@@ -151,7 +151,7 @@ void TestConfigPages::readAndEditEveryControl()
         TSimFaults faults;
         faults.ackDelayMs = watch ? 30 : 0;
         sim.setFaults(faults);
-        const uint8_t kind = awaitedDuring(f.session(), [&] { perform(w, change.value); });
+        const ReplyKind kind = awaitedDuring(f.session(), [&] { perform(w, change.value); });
         const Sentences sent = receivedWithoutKeepAlives(sim);
         QVERIFY2(sent.size() == 1 && sent.first().startsWith(change.address + ",C,"),
                  qPrintable(change.control + QStringLiteral(" sent ") + QString::fromLatin1(sent.join(' '))));
@@ -224,7 +224,7 @@ void TestConfigPages::emptyUntilRead()
     f.create();
     QVERIFY(connectTcp(f, sim));
     QTRY_COMPARE(f.dialogs.shown.size(), 1);
-    QCOMPARE(f.session().DispatchState, uint8_t(dsIdle));
+    QCOMPARE(f.session().DispatchState(), dsIdle);
     f.form->UpdateMainWindow();
     f.form->n2kSettingsChanged();
     QStringList shown;

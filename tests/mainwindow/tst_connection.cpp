@@ -68,7 +68,7 @@ void TestConnection::tcpConnectIdentifyDisconnect()
     QCOMPARE(u.StatusPanels[0]->text(), QStringLiteral("Device: ") + SimDefaultDeviceName(TSimModel::UsbN2K));
     QCOMPARE(u.StatusPanels[1]->text(), QStringLiteral("Version: 3.10.1"));
     QCOMPARE(u.StatusPanels[2]->text(), QStringLiteral("Serial: 10234"));
-    QCOMPARE(f.session().DispatchState, uint8_t(dsIdle));
+    QCOMPARE(f.session().DispatchState(), dsIdle);
     // The device's replies reached the viewer.
     QVERIFY(f.ui().NmeaViewer->toPlainText().contains(QStringLiteral("$PKLVRDY")));
 
@@ -78,7 +78,7 @@ void TestConnection::tcpConnectIdentifyDisconnect()
     QVERIFY(u.edtMuxIP->isEnabled() && !u.btnReadConfig->isEnabled() && !u.btnSend->isEnabled());
     QCOMPARE(u.StatusPanels[0]->text(), QStringLiteral("Device: "));
     QVERIFY(!f.form->ControlsEnabled());
-    QCOMPARE(f.session().HostInterface, int32_t(hiUnknown));
+    QCOMPARE(f.session().HostInterface(), int32_t(hiUnknown));
     QVERIFY(f.dialogs.shown.isEmpty());
 }
 
@@ -118,8 +118,8 @@ void TestConnection::identification()
     f.create();
     QVERIFY(connectTcp(f, sim));
     QTRY_COMPARE(sim.receivedSentences(), ConnectWire);
-    QTRY_COMPARE(f.session().DispatchState, uint8_t(dsIdle));
-    QCOMPARE(f.session().HostInterface, hostInterface);
+    QTRY_COMPARE(f.session().DispatchState(), dsIdle);
+    QCOMPARE(f.session().HostInterface(), hostInterface);
     // Controls open only for a device whose model is known.
     QCOMPARE(f.form->ControlsEnabled(), hostInterface != -1);
     QCOMPARE(f.dialogs.texts(), messages);
@@ -133,7 +133,7 @@ void TestConnection::identification()
     // The WiFi menu belongs to a WiFi model on the serial port only.
     QVERIFY(!f.ui().miTrevalo3Wi->menuAction()->isVisible());
     QVERIFY(f.ui().miTrevalo3E->menuAction()->isVisible());
-    QCOMPARE(f.form->routeFeatures() & 16, hostInterface == 3 ? 16 : 0);
+    QCOMPARE(f.form->routeFeatures().testFlag(rfWiFiOut), hostInterface == 3);
 }
 
 void TestConnection::incompatibleFirmware_data()
@@ -166,7 +166,7 @@ void TestConnection::incompatibleFirmware()
              (TRecordingDialogs::Shown{"question", "TVLConfig3 has detected incompatible firmware in\ryour "
                                                    "Trevalo.\r\rWould you like to perform an automatic update?"}));
     QCOMPARE(f.dialogs.texts().mid(1), after);
-    QCOMPARE(f.session().DispatchState, uint8_t(dsIdle));
+    QCOMPARE(f.session().DispatchState(), dsIdle);
     QCOMPARE(f.ui().StatusPanels[1]->text(), QStringLiteral("Version: ") + QLatin1String(SimOldFirmwareVersion));
     QTest::qWait(50);
     Sentences wire = ConnectWire.first(2);
@@ -191,10 +191,10 @@ void TestConnection::serialPseudoTerminal()
     QVERIFY(!f.ui().miTrevalo3E->menuAction()->isVisible());
     QVERIFY(f.ui().btnConnect->isEnabled());
     f.clickConnect();
-    QCOMPARE(f.form->link().LinkKind, uint8_t(lkSerial));
+    QCOMPARE(f.form->link().LinkKind, lkSerial);
     QVERIFY(f.waitReady());
     QCOMPARE(sim.receivedSentences(), ConnectWire);
-    QCOMPARE(f.session().HostInterface, int32_t(hiWiFi));
+    QCOMPARE(f.session().HostInterface(), int32_t(hiWiFi));
     QVERIFY(f.ui().miTrevalo3Wi->menuAction()->isVisible());
     f.clickConnect();
     QVERIFY(!f.ui().miTrevalo3Wi->menuAction()->isVisible());
@@ -225,7 +225,7 @@ void TestConnection::udpListener()
     TSimHost sim;
     QVERIFY(sim.startUdp(QHostAddress(QStringLiteral("127.0.0.2")), port, QHostAddress::LocalHost, port));
     f.clickConnect();
-    QCOMPARE(f.form->link().LinkKind, uint8_t(lkUdp));
+    QCOMPARE(f.form->link().LinkKind, lkUdp);
     if (identifies) {
         QVERIFY(f.waitReady());
         QCOMPARE(sim.receivedSentences(), ConnectWire);
@@ -235,7 +235,7 @@ void TestConnection::udpListener()
         QTRY_VERIFY(f.ui().NmeaViewer->toPlainText().contains(QStringLiteral("$PKLVVER,")));
         QTest::qWait(50);
         QCOMPARE(sim.receivedSentences(), ConnectWire.first(2));
-        QCOMPARE(f.session().DispatchState, uint8_t(dsIdle));
+        QCOMPARE(f.session().DispatchState(), dsIdle);
         QVERIFY(!f.form->ControlsEnabled());
     }
     QCOMPARE(f.ui().StatusPanels[0]->text().startsWith(QStringLiteral("Device: Trevalo")), identifies);

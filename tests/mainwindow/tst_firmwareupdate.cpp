@@ -59,13 +59,13 @@ int resets(TSimHost &sim)
 // The fresh identification after an update reads the configuration again.
 bool waitRead(TFormFixture &f)
 {
-    return QTest::qWaitFor([&] { return f.session().DispatchState == dsIdle && f.form->ControlsEnabled(); }, 10000);
+    return QTest::qWaitFor([&] { return f.session().DispatchState() == dsIdle && f.form->ControlsEnabled(); }, 10000);
 }
 
 // What the user can do with the window once an update has ended.
 void checkUsable(TFormFixture &f, bool controlsEnabled = true)
 {
-    QCOMPARE(f.session().DispatchState, uint8_t(dsIdle));
+    QCOMPARE(f.session().DispatchState(), dsIdle);
     QVERIFY(!f.form->link().frameMode());
     QVERIFY(!f.form->firmwareUpdate().isRunning());
     QVERIFY(!f.form->progress().isVisible());
@@ -434,7 +434,7 @@ void TestFirmwareUpdateWindow::bootloaderOutsideAnUpdate()
     f.ui().miSep2->setVisible(false);
     f.ui().miUpdateFirmware->setVisible(false);
     sim.sendSentence("$PKLVLDR,05");
-    WAIT_UNTIL(f.session().MuxType == 5);
+    WAIT_UNTIL(f.session().MuxType() == 5);
     QVERIFY(f.ui().miSep2->isVisible());
     QVERIFY(f.ui().miUpdateFirmware->isVisible() && f.ui().miUpdateFirmware->isEnabled());
     QVERIFY(!f.form->firmwareUpdate().isRunning());

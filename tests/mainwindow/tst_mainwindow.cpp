@@ -210,7 +210,7 @@ void TestMainWindow::startState()
     QVERIFY(!f.form->ControlsEnabled());
     QCOMPARE(f.form->findChild<QCheckBox *>(QStringLiteral("chbOptModbus"))->property("bit").toInt(), 7);
     QCOMPARE(f.form->findChild<QCheckBox *>(QStringLiteral("chbConvAllPGNs"))->property("bit").toInt(), 31);
-    QCOMPARE(f.form->routeFeatures(), 12);
+    QCOMPARE(f.form->routeFeatures().toInt(), 12u);
     QCOMPARE(u.NmeaViewer->font().pixelSize(), 13);
     QVERIFY(u.NmeaViewer->isReadOnly());
 }
@@ -257,7 +257,7 @@ void TestMainWindow::disablingClearsControls()
     QCOMPARE(combo->currentIndex(), -1);
     QCOMPARE(edit->text(), QString());
     QVERIFY(talker->palette().color(QPalette::Base) != QColor(Qt::red));
-    QVERIFY(!f.session().Updating);
+    QVERIFY(!f.session().Updating());
 }
 
 void TestMainWindow::commandLine_data()

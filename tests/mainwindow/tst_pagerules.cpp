@@ -114,28 +114,30 @@ void TestPageRules::seaTalkSpeedShownAsZero()
 
 void TestPageRules::routeFeatures_data()
 {
-    QTest::addColumn<int>("before");
+    // The grid's bit values: 1 SeaTalk on input 1, 2 NMEA 2000, 4 output 2
+    // free, 8 input 4 free, 16 WiFi output.
+    QTest::addColumn<uint>("before");
     QTest::addColumn<uint>("options");
     QTest::addColumn<int>("modeIn1");
-    QTest::addColumn<int>("after");
-    QTest::newRow("nothing on") << 0 << 0u << 0 << 12;
-    QTest::newRow("other bits stay") << (2 | 16) << 0u << 0 << (2 | 16 | 12);
-    QTest::newRow("Modbus") << 12 << Modbus << 0 << 8;
-    QTest::newRow("AIS MOB") << 12 << Mob << 0 << 4;
-    QTest::newRow("SeaTalk") << 12 << 0u << 6 << 13;
-    QTest::newRow("SeaTalk-STNG, both functions") << 15 << (Modbus | Mob) << 7 << 3;
+    QTest::addColumn<uint>("after");
+    QTest::newRow("nothing on") << 0u << 0u << 0 << 12u;
+    QTest::newRow("other bits stay") << (2u | 16u) << 0u << 0 << (2u | 16u | 12u);
+    QTest::newRow("Modbus") << 12u << Modbus << 0 << 8u;
+    QTest::newRow("AIS MOB") << 12u << Mob << 0 << 4u;
+    QTest::newRow("SeaTalk") << 12u << 0u << 6 << 13u;
+    QTest::newRow("SeaTalk-STNG, both functions") << 15u << (Modbus | Mob) << 7 << 3u;
 }
 
 void TestPageRules::routeFeatures()
 {
-    QFETCH(int, before);
+    QFETCH(uint, before);
     QFETCH(uint, options);
     QFETCH(int, modeIn1);
-    QFETCH(int, after);
+    QFETCH(uint, after);
     TMuxConfig c;
     c.Options = options;
     c.ModeIn1 = modeIn1;
-    QCOMPARE(RouteFeaturesFor(before, c), after);
+    QCOMPARE(RouteFeaturesFor(TRouteFeatures::fromInt(before), c).toInt(), after);
 }
 
 void TestPageRules::speedsCoupleInput4AndOutput1_data()

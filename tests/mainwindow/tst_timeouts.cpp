@@ -42,7 +42,7 @@ void TestTimeouts::neverAnswers()
     QVERIFY(connectTcp(f, sim));
     QTRY_COMPARE(f.dialogs.texts(), QStringList{"Multiplexer does not respond"});
     QCOMPARE(f.dialogs.shown.first().kind, QStringLiteral("information"));
-    QCOMPARE(f.session().DispatchState, uint8_t(dsIdle));
+    QCOMPARE(f.session().DispatchState(), dsIdle);
     QVERIFY(!f.form->ControlsEnabled());
     QCOMPARE(sim.receivedSentences(), (Sentences{"$PKLVCF,A*69", "$PKLVVER*40"}));
     // Still connected and usable: "Read Configuration" asks again and times
@@ -68,7 +68,7 @@ void TestTimeouts::versionReplyTooLate()
     QTRY_VERIFY(f.ui().NmeaViewer->toPlainText().contains(QStringLiteral("$PKLVVER,3.10.1")));
     QTest::qWait(50);
     QCOMPARE(receivedWithoutKeepAlives(sim), (Sentences{"$PKLVVER*40"}));
-    QCOMPARE(f.session().DispatchState, uint8_t(dsIdle));
+    QCOMPARE(f.session().DispatchState(), dsIdle);
     QCOMPARE(f.dialogs.shown.size(), 1);
 }
 
@@ -84,7 +84,7 @@ void TestTimeouts::acknowledgementTooLate()
     // reaches the error display, and the late answer is dispatched later.
     runGuarded(f.dialogs, [&] { f.session().SendAndWait("$PKLVCF,C,3,2", rkCF, 100); });
     QCOMPARE(f.dialogs.shown, (QList<TRecordingDialogs::Shown>{{"error", "Multiplexer does not respond"}}));
-    QCOMPARE(f.session().AwaitedKind, uint8_t(0));
+    QCOMPARE(f.session().AwaitedKind(), rkNone);
     QTRY_VERIFY(f.ui().NmeaViewer->toPlainText().contains(QStringLiteral("$PKLVCF,R,3,2")));
     // In time, the same command waits for its answer and raises nothing.
     sim.setFaults(TSimFaults());

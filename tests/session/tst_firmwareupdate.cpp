@@ -136,7 +136,7 @@ void TestFirmwareUpdate::start(const TSimSettings &settings, const TSimFaults &f
     const quint16 port = m_sim->listenTcp();
     QVERIFY(port);
     QVERIFY(m_session->connectTo(ccTcp, QStringLiteral("127.0.0.1:%1").arg(port)));
-    WAIT_UNTIL(!m_session->VersionText.isEmpty() && m_session->DispatchState == dsIdle);
+    WAIT_UNTIL(!m_session->VersionText().isEmpty() && m_session->DispatchState() == dsIdle);
     m_rig->shown.clear();
 }
 
@@ -150,7 +150,7 @@ QString TestFirmwareUpdate::imageFile(const FirmwareImageParams &params)
 
 void TestFirmwareUpdate::checkIdle()
 {
-    QCOMPARE(m_session->DispatchState, uint8_t(dsIdle));
+    QCOMPARE(m_session->DispatchState(), dsIdle);
     QVERIFY(!m_link->frameMode());
     QVERIFY(!m_update->isRunning());
     QVERIFY(!m_rig->busy);
@@ -254,7 +254,7 @@ void TestFirmwareUpdate::endsWithExactlyItsMessages()
 
     QVERIFY(m_update->start(TFirmwareUpdate::ChosenFile, imageFile(smallImage(muxType))));
     QVERIFY(m_rig->busy && m_rig->progressShown);
-    QCOMPARE(m_session->DispatchState, uint8_t(dsBootloader));
+    QCOMPARE(m_session->DispatchState(), dsBootloader);
     WAIT_UNTIL(finished.size() == 1);
     QCOMPARE(finished.first().first().toBool(), false);
     QCOMPARE(m_rig->shown, messages);
@@ -308,12 +308,12 @@ void TestFirmwareUpdate::writesTheImageAndReidentifies()
     WAIT_UNTIL(finished.size() == 1);
     QCOMPARE(finished.first().first().toBool(), true);
     QCOMPARE(m_rig->shown, QStringList{"The firmware update was successful"});
-    QCOMPARE(m_session->VersionText, QStringLiteral("3.11.0"));
+    QCOMPARE(m_session->VersionText(), QStringLiteral("3.11.0"));
     // Erasing, then programming from 0, then each page as it is written.
     QCOMPARE(m_rig->positions, (QList<int>{0, 0, 0, 1, 2, 3, 4, 5}));
     // The new firmware's identification reads the configuration again; the
     // session is idle once that read has ended.
-    WAIT_UNTIL(m_session->DispatchState == dsIdle);
+    WAIT_UNTIL(m_session->DispatchState() == dsIdle);
     checkIdle();
     // Every page whole, the last one filled up with 0xFF.
     QByteArray expected = BuildFirmwarePayload(params);
@@ -376,7 +376,7 @@ void TestFirmwareUpdate::lostLinkWhileWaitingForTheBootloader()
     QVERIFY(m_update->start(TFirmwareUpdate::EmbeddedImage));
     m_session->disconnectLink();
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(m_session->DispatchState, uint8_t(dsIdle));
+    QCOMPARE(m_session->DispatchState(), dsIdle);
     QVERIFY(!m_rig->busy && !m_rig->progressShown);
     QTest::qWait(50);
     QVERIFY(m_rig->shown.isEmpty());

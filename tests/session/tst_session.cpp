@@ -120,11 +120,11 @@ void TestSession::connectIdentifiesAndReadsTheConfiguration()
         d.config().AddMob(QStringLiteral("211234560"), 'V');
     });
     QVERIFY(connectAndRead());
-    QCOMPARE(m_session->DispatchState, uint8_t(dsIdle));
-    QCOMPARE(m_session->HostInterface, 1);
+    QCOMPARE(m_session->DispatchState(), dsIdle);
+    QCOMPARE(m_session->HostInterface(), 1);
     QVERIFY(m_host->controlsEnabled);
-    QVERIFY(!m_session->DeviceName.isEmpty());
-    QCOMPARE(m_session->VersionText, QStringLiteral("3.10.1"));
+    QVERIFY(!m_session->DeviceName().isEmpty());
+    QCOMPARE(m_session->VersionText(), QStringLiteral("3.10.1"));
 
     QCOMPARE(heads(m_sim->receivedSentences()),
              (QByteArrayList{"$PKLVCF,A", "$PKLVVER", "$PKLVCFQ"}));
@@ -165,7 +165,7 @@ void TestSession::silentDeviceTimesOut()
     QVERIFY(m_session->connectTo(2, QStringLiteral("127.0.0.1:%1").arg(m_port)));
     QVERIFY(timedOut.wait(3000));
     QCOMPARE(m_host->messages, QStringList{QStringLiteral("Multiplexer does not respond")});
-    QCOMPARE(m_session->DispatchState, uint8_t(dsIdle));
+    QCOMPARE(m_session->DispatchState(), dsIdle);
     QVERIFY(!m_host->controlsEnabled);
 
     try {
@@ -174,7 +174,7 @@ void TestSession::silentDeviceTimesOut()
     } catch (const ETimeOut &e) {
         QCOMPARE(e.message(), QStringLiteral("Multiplexer does not respond"));
     }
-    QCOMPARE(m_session->AwaitedKind, uint8_t(0));
+    QCOMPARE(m_session->AwaitedKind(), rkNone);
 }
 
 void TestSession::lateAcknowledgement()
@@ -209,7 +209,7 @@ void TestSession::droppedConnectionSurfacesAtTheNextWrite()
         }(),
         3000);
     QCOMPARE(m_host->messages.last(), QStringLiteral("TCP Connection lost"));
-    QCOMPARE(m_session->HostInterface, int(hiUnknown));
+    QCOMPARE(m_session->HostInterface(), int(hiUnknown));
 }
 
 void TestSession::oldFirmwareAsksAndReadsNothing()
@@ -224,7 +224,7 @@ void TestSession::oldFirmwareAsksAndReadsNothing()
     QCOMPARE(m_host->questions.first(),
              QStringLiteral("TVLConfig3 has detected incompatible firmware in\ryour Trevalo.\r\r"
                             "Would you like to perform an automatic update?"));
-    QCOMPARE(m_session->DispatchState, uint8_t(dsIdle));
+    QCOMPARE(m_session->DispatchState(), dsIdle);
     QTest::qWait(100);
     QVERIFY(!heads(m_sim->receivedSentences()).contains("$PKLVCFQ"));
 }
@@ -237,7 +237,7 @@ void TestSession::unsupportedCapabilityWord()
     QVERIFY(connectAndRead()); // the read still runs ...
     QCOMPARE(m_host->messages,
              QStringList{QStringLiteral("This version of TVLConfig does not support\rthe connected multiplexer.")});
-    QCOMPARE(m_session->HostInterface, int(hiUnknown)); // ... but the controls stay off
+    QCOMPARE(m_session->HostInterface(), int(hiUnknown)); // ... but the controls stay off
     QVERIFY(!m_host->controlsEnabled);
 }
 

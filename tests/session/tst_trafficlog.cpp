@@ -31,17 +31,17 @@ void TestTrafficLog::plainLogReplacesFile()
 
 void TestTrafficLog::diagnosticFormat()
 {
-    QCOMPARE(TTrafficLog::diagnosticLine(QTime(9, 41, 7, 250), LinkTag(1), TTrafficLog::Received, "$GPRMC,1*00"),
+    QCOMPARE(TTrafficLog::diagnosticLine(QTime(9, 41, 7, 250), LinkTag(lkSerial), TTrafficLog::Received, "$GPRMC,1*00"),
              QByteArray("[09:41:07.250 Ser<-] $GPRMC,1*00"));
-    QCOMPARE(TTrafficLog::diagnosticLine(QTime(21, 0, 0, 5), LinkTag(3), TTrafficLog::Sent, "$PKLVRESET"),
+    QCOMPARE(TTrafficLog::diagnosticLine(QTime(21, 0, 0, 5), LinkTag(lkTcp), TTrafficLog::Sent, "$PKLVRESET"),
              QByteArray("[21:00:00.005 TCP->] $PKLVRESET"));
-    QCOMPARE(QByteArray(LinkTag(2)), QByteArray("UDP"));
+    QCOMPARE(QByteArray(LinkTag(lkUdp)), QByteArray("UDP"));
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("diag.txt"));
     TTrafficLog log;
     log.open(path, true);
-    log.write("$PKLVCF,A", TTrafficLog::Sent, LinkTag(2));
+    log.write("$PKLVCF,A", TTrafficLog::Sent, LinkTag(lkUdp));
     log.close();
     const QByteArray line = readFile(path);
     QVERIFY2(QRegularExpression(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d UDP->\\] \\$PKLVCF,A\r\n$"))

@@ -81,8 +81,8 @@ void TestSimN2K::productInformationSourceReadsBack()
     QCOMPARE(lines.size(), 3 * 6);
     for (int i = 0; i < lines.size(); ++i) {
         const TSentence s(lines[i] + "\r\n", "TVL3SIM");
-        QCOMPARE(s.Kind, uint8_t(rkNP));
-        QCOMPARE(s.SourceKind, uint8_t(skNumber));
+        QCOMPARE(s.Kind, rkNP);
+        QCOMPARE(s.SourceKind, skNumber);
         QCOMPARE(s.SourceNumber, device.bus().devices().at(i / 3).address);
         QCOMPARE(s.Fields->at(1), QByteArray(1, "ABC"[i % 3]));
         QVERIFY(TSimLineInput::checksumOk(lines[i]));

@@ -71,7 +71,7 @@ void TestSimOptions::identityAndTraffic()
     const TSimOptions o = parse({"--pty", "--model", "3wi", "--firmware", "3.9.0", "--updated-firmware", "3.12.0",
                                  "--serial", "4711", "--name", "Test", "--mux-type", "1f", "--unique-id", "BOAT",
                                  "--tag", "--stng", "--traffic", "25", "--replay", "x.log", "--loop",
-                                 "--replay-rate", "0"},
+                                 "--replay-rate", "0", "--capability", "A01", "--version-fields", "3"},
                                 &ok);
     QVERIFY(ok);
     QCOMPARE(o.settings.model, TSimModel::WiFi);
@@ -82,6 +82,8 @@ void TestSimOptions::identityAndTraffic()
     QCOMPARE(o.settings.muxType, uint8_t(0x1F));
     QCOMPARE(o.settings.uniqueId, QStringLiteral("BOAT"));
     QVERIFY(o.settings.tagBlocks && o.settings.stngConverter);
+    QCOMPARE(o.settings.capabilityField, QByteArray("A01"));
+    QCOMPARE(o.settings.versionFields, 3);
     QCOMPARE(o.trafficRate, 25.0);
     QCOMPARE(o.replayFile, QStringLiteral("x.log"));
     QVERIFY(o.replayLoop);
@@ -92,6 +94,7 @@ void TestSimOptions::identityAndTraffic()
     QCOMPARE(defaults.settings.firmwareVersion, QStringLiteral("3.10.1"));
     QCOMPARE(defaults.settings.updatedFirmwareVersion, QStringLiteral("3.10.1"));
     QCOMPARE(defaults.trafficRate, -1.0);
+    QCOMPARE(defaults.settings.versionFields, 4);
 }
 
 void TestSimOptions::faults()
@@ -128,6 +131,7 @@ void TestSimOptions::mistakes_data()
     QTest::newRow("boot error odd digits") << QStringList{"--pty", "--boot-error", "3:e"};
     QTest::newRow("unique ID too long") << QStringList{"--pty", "--unique-id", "ABCDEFGHIJKLM"};
     QTest::newRow("negative rate") << QStringList{"--pty", "--traffic", "-1"};
+    QTest::newRow("too many version fields") << QStringList{"--pty", "--version-fields", "5"};
     QTest::newRow("unknown option") << QStringList{"--pty", "--colour"};
     QTest::newRow("stray argument") << QStringList{"--pty", "extra"};
 }
@@ -146,7 +150,7 @@ void TestSimOptions::helpNamesEveryOption()
 {
     const QString help = SimHelpText();
     for (const char *name : {"--tcp", "--udp", "--udp-local", "--pty", "--baud", "--model", "--firmware",
-                             "--updated-firmware", "--traffic", "--replay", "--loop", "--replay-rate", "--stng",
+                             "--updated-firmware", "--capability", "--version-fields", "--traffic", "--replay", "--loop", "--replay-rate", "--stng",
                              "--netmodule", "--no-answers", "--ack-delay", "--drop-after", "--bad-capability",
                              "--old-firmware", "--no-bootloader", "--boot-error", "--crc-mismatch",
                              "--timeout-page"})

@@ -328,7 +328,7 @@ void TestSimProtocol::statisticsStream()
     for (const QByteArray &line : lines) {
         QVERIFY2(line.startsWith("$PKLVSTAT,R,"), line.constData());
         const TSentence s(line + "\r\n");
-        QCOMPARE(s.Kind, uint8_t(rkSTAT));
+        QCOMPARE(s.Kind, rkSTAT);
         QCOMPARE(s.fieldCount(), 8);
         for (int i = 2; i < 8; ++i) {
             bool ok = false;
@@ -351,7 +351,7 @@ void TestSimProtocol::navigationDatabase()
     QCOMPARE(lines.last(), QByteArray("$PKLVRDY*4E"));
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
         const TSentence s(lines[i] + "\r\n");
-        QCOMPARE(s.Kind, uint8_t(rkDB));
+        QCOMPARE(s.Kind, rkDB);
         QCOMPARE(s.fieldCount(), 5); // R, parameter, value, source
         QCOMPARE(s.Fields->at(1), QByteArray("R"));
     }
