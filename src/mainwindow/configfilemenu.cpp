@@ -97,7 +97,9 @@ void TConfigFileMenu::miSaveClick()
 {
     TRefreshOnExit refresh(m_form);
     if (m_fileName.isEmpty()) {
-        const QString name = m_dialogs.saveFileName(MainSaveFilters(), ConfigurationSaveFilter);
+        const QString ini = QLatin1String(ConfigurationExtension);
+        const QString name = WithDefaultExtension(
+            m_dialogs.saveFileName(MainSaveFilters(), ConfigurationSaveFilter, ini), ini);
         if (name.isEmpty())
             return;
         setFileName(name);
@@ -108,7 +110,8 @@ void TConfigFileMenu::miSaveClick()
 void TConfigFileMenu::miSaveAsClick()
 {
     TRefreshOnExit refresh(m_form);
-    const QString name = m_dialogs.saveFileNameAs(MainSaveFilters(), -1, m_fileName);
+    const QString ini = QLatin1String(ConfigurationExtension);
+    const QString name = WithDefaultExtension(m_dialogs.saveFileNameAs(MainSaveFilters(), -1, m_fileName, ini), ini);
     if (name.isEmpty())
         return;
     setFileName(name);

@@ -40,9 +40,11 @@ bool TMessageBoxDialogs::question(const QString &text)
     return box.exec() == QMessageBox::Yes;
 }
 
-QString TMessageBoxDialogs::fileName(bool save, const QStringList &filters, int filterIndex, const QString &preset)
+QString TMessageBoxDialogs::fileName(bool save, const QStringList &filters, int filterIndex, const QString &preset,
+                                     const QString &extension)
 {
     QFileDialog dialog(m_parent);
+    dialog.setDefaultSuffix(extension);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(filters);
@@ -68,14 +70,15 @@ QString TMessageBoxDialogs::openFileName(const QStringList &filters, int filterI
     return fileName(false, filters, filterIndex);
 }
 
-QString TMessageBoxDialogs::saveFileName(const QStringList &filters, int filterIndex)
+QString TMessageBoxDialogs::saveFileName(const QStringList &filters, int filterIndex, const QString &extension)
 {
-    return fileName(true, filters, filterIndex);
+    return fileName(true, filters, filterIndex, {}, extension);
 }
 
-QString TMessageBoxDialogs::saveFileNameAs(const QStringList &filters, int filterIndex, const QString &fileName)
+QString TMessageBoxDialogs::saveFileNameAs(const QStringList &filters, int filterIndex, const QString &fileName,
+                                           const QString &extension)
 {
-    return this->fileName(true, filters, filterIndex, fileName);
+    return this->fileName(true, filters, filterIndex, fileName, extension);
 }
 
 int TMessageBoxDialogs::exec(QDialog &dialog)
