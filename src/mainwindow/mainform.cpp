@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -62,8 +61,7 @@ void TMainForm::FormCreate(const QList<TSerialPortEntry> &serialPorts)
     setConnectPicture(false);
 
     m_session = new TMuxSession(*m_link, m_config, *this, this);
-    m_viewer = new TViewerPanel(m_ui->NmeaViewer, m_ui->cbViewFilter, m_ui->chbNoScroll, m_ui->chbTAGShow,
-                                m_ui->btnClear, *m_session, this);
+    m_viewer = new TViewerPanel(*m_ui, *m_session, m_dialogs, this);
     m_logControl = new TLogControl(m_session->log(), m_dialogs, m_ui->miStartLog, m_ui->miTimedLog, m_ui->miStopLog,
                                    m_ui->StatusPanels[4], this);
     m_stats = new TStats(this);

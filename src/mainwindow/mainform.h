@@ -78,7 +78,9 @@ public:
     // TSessionHost
     void message(const QString &text, MessageKind kind) override;
     bool question(const QString &text) override;
+    void sentenceReceived(const TSentence &sentence) override;
     void showSentence(const TSentence &sentence) override;
+    void sentenceSent(const QByteArray &sentence) override;
     void refreshViewer() override;
     void updateWindow() override { UpdateMainWindow(); }
     void setControlsEnabled(bool enable) override { SetControlsEnabled(enable); }

@@ -34,9 +34,19 @@ bool TMainForm::question(const QString &text)
     return m_dialogs.question(text);
 }
 
+void TMainForm::sentenceReceived(const TSentence &sentence)
+{
+    m_viewer->sentenceReceived(sentence);
+}
+
 void TMainForm::showSentence(const TSentence &sentence)
 {
     m_viewer->ShowSentence(sentence);
+}
+
+void TMainForm::sentenceSent(const QByteArray &sentence)
+{
+    m_viewer->sentenceSent(sentence);
 }
 
 void TMainForm::refreshViewer()

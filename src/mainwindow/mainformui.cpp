@@ -3,12 +3,9 @@
 #include "mainwindow/inputspage.h"
 #include "mainwindow/optionspage.h"
 #include "mainwindow/tablepages.h"
-#include "mainwindow/viewerlines.h"
-#include "ui/amadvled.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,7 +13,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -70,57 +66,6 @@ TMainFormUi::TMainFormUi(QMainWindow *window)
 
     buildMenus(window);
     buildStatusBar(window);
-}
-
-void TMainFormUi::buildViewer(QWidget *parent)
-{
-    NmeaViewer = new QPlainTextEdit(parent);
-    NmeaViewer->setObjectName(QStringLiteral("NmeaViewer"));
-    NmeaViewer->setReadOnly(true);
-    NmeaViewer->setUndoRedoEnabled(false);
-    NmeaViewer->setLineWrapMode(QPlainTextEdit::NoWrap);
-    NmeaViewer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPixelSize(13);
-    NmeaViewer->setFont(fixed);
-    NmeaViewer->setMinimumHeight(120);
-
-    gbViewOptions = makeGroup(parent, "gbViewOptions", QStringLiteral("View Options"));
-    cbViewFilter = makeCombo(gbViewOptions, "cbViewFilter", ViewFilterItems());
-    cbViewFilter->setCurrentIndex(0);
-    chbNoScroll = makeCheck(gbViewOptions, "chbNoScroll", QStringLiteral("No Scroll"));
-    chbTAGShow = makeCheck(gbViewOptions, "chbTAGShow", QStringLiteral("TAG Blocks"));
-    btnClear = makeButton(gbViewOptions, "btnClear", QStringLiteral("Clear"));
-    auto *options = new QVBoxLayout(gbViewOptions);
-    options->addWidget(cbViewFilter);
-    options->addWidget(chbNoScroll);
-    options->addWidget(chbTAGShow);
-    options->addWidget(btnClear);
-
-    gbOverflow = makeGroup(parent, "gbOverflow", QStringLiteral("Overflow"));
-    auto *lamps = new QGridLayout(gbOverflow);
-    TAMAdvLed **leds[] = {&ldOverflow1, &ldOverflow2};
-    for (int i = 0; i < 2; ++i) {
-        auto *led = new TAMAdvLed(gbOverflow);
-        led->setObjectName(QStringLiteral("ldOverflow%1").arg(i + 1));
-        led->setLedType(TLedType::ltSquare);
-        led->setColorOn(Qt::red);
-        led->setColorOff(gbOverflow->palette().color(QPalette::Button));
-        led->setBorderStyle(TAMAdvLed::bsLowered);
-        *leds[i] = led;
-        lamps->addWidget(led, i, 0);
-        lamps->addWidget(makeLabel(gbOverflow, QStringLiteral("Output %1").arg(i + 1)), i, 1);
-    }
-    lamps->setColumnStretch(1, 1);
-
-    auto *side = new QVBoxLayout;
-    side->addWidget(gbViewOptions);
-    side->addWidget(gbOverflow);
-    side->addStretch();
-    auto *layout = new QHBoxLayout(parent);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(NmeaViewer, 1);
-    layout->addLayout(side);
 }
 
 QWidget *TMainFormUi::buildLeft(QWidget *parent)

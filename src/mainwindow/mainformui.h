@@ -11,7 +11,6 @@ class QLabel;
 class QLineEdit;
 class QMainWindow;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -21,18 +20,30 @@ class TInputsPage;
 class TMobPage;
 class TModbusPage;
 class TN2KPage;
+class TNmeaViewer;
+class TSentencesView;
 class TOptionsPage;
 class TRoutingPage;
 
 struct TMainFormUi {
     explicit TMainFormUi(QMainWindow *window);
 
-    // Top: traffic viewer and its options, overflow lamps.
-    QPlainTextEdit *NmeaViewer;
+    // Top: traffic viewer (lines and sentences), its options, overflow lamps.
+    QTabWidget *ViewerTabs;
+    TNmeaViewer *NmeaViewer;
+    TSentencesView *SentencesView;
+    QPushButton *btnPause;
+    QLabel *lblPaused;
+    QLineEdit *edtFind;
+    QCheckBox *chbFindRegex;
     QGroupBox *gbViewOptions;
     QComboBox *cbViewFilter;
     QCheckBox *chbNoScroll;
     QCheckBox *chbTAGShow;
+    QCheckBox *chbTimeShow;
+    QCheckBox *chbSourceShow;
+    QCheckBox *chbSentShow;
+    QCheckBox *chbLongHistory;
     QPushButton *btnClear;
     QGroupBox *gbOverflow;
     TAMAdvLed *ldOverflow1;
@@ -89,6 +100,7 @@ struct TMainFormUi {
     QLabel *StatusPanels[5];
 
 private:
+    // In viewerui.cpp.
     void buildViewer(QWidget *parent);
     QWidget *buildLeft(QWidget *parent);
     void buildPages(QWidget *parent);

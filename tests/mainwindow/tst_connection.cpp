@@ -4,6 +4,7 @@
 #include "common/errors.h"
 #include "link/comm.h"
 #include "mainwindow/simfixture.h"
+#include "mainwindow/viewerlist.h"
 #include "mainwindow/viewerpanel.h"
 #include "nmea/identity.h"
 #include "nmea/sentence.h"

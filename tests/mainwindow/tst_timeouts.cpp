@@ -4,6 +4,7 @@
 
 #include "common/errors.h"
 #include "mainwindow/simfixture.h"
+#include "mainwindow/viewerlist.h"
 #include "nmea/sentence.h"
 
 #include <QPlainTextEdit>

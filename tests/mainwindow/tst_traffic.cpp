@@ -2,6 +2,7 @@
 // per batch, the overflow lamps and the statistics window.
 
 #include "mainwindow/simfixture.h"
+#include "mainwindow/viewerlist.h"
 #include "mainwindow/viewerpanel.h"
 #include "ui/amadvled.h"
 #include "ui/stats.h"
