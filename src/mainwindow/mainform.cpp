@@ -1,6 +1,7 @@
 #include "mainwindow/mainform.h"
 #include "link/comm.h"
 #include "mainwindow/enterkey.h"
+#include "mainwindow/entryreasons.h"
 #include "mainwindow/inputspage.h"
 #include "mainwindow/logcontrol.h"
 #include "mainwindow/mainformui.h"
@@ -15,6 +16,7 @@
 #include "ui/pictures.h"
 #include "ui/stats.h"
 #include "ui/version.h"
+#include "ui/windowplace.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 
 TMainForm::TMainForm(TUserDialogs &dialogs, const QList<TSerialPortEntry> &serialPorts, QWidget *parent)
@@ -73,7 +76,11 @@ void TMainForm::FormCreate(const QList<TSerialPortEntry> &serialPorts)
     m_ui->PageControl->setCurrentIndex(0);
     SetControlsEnabled(false);
     wireHandlers();
-    resize(1000, 700);
+    // As wide as the pages want, as far as the screen allows.
+    QSize size(std::max(1000, m_ui->naturalSize(this).width()), 700);
+    if (const QScreen *shown = screen())
+        size = size.boundedTo(shown->availableGeometry().size());
+    resize(size);
 }
 
 void TMainForm::loadSettings()
@@ -133,13 +140,14 @@ void TMainForm::markUnavailable()
         u.tabModbus->btnModbusDel, u.tabModbus->btnModbusClear, u.tabModbus->btnModbusStore, u.tabAISMob->grid,
         u.tabAISMob->btnMobAdd, u.tabAISMob->btnMobDel, u.tabAISMob->btnMobClear, u.tabAISMob->btnMobStore,
         u.tabNMEA2000->btnShowN2KDevices};
-    const QString why = QStringLiteral("Not available in this version");
+    const QString why = QLatin1String(LaterVersionText);
     for (QObject *entry : entries) {
         m_unavailable.append(entry);
         if (auto *action = qobject_cast<QAction *>(entry)) {
             action->setStatusTip(why);
             action->setToolTip(why);
         } else if (auto *widget = qobject_cast<QWidget *>(entry)) {
+            widget->setStatusTip(why);
             widget->setToolTip(why);
         }
     }
@@ -221,8 +229,9 @@ void TMainForm::miAboutClick()
 void TMainForm::miStatsClick(bool checked)
 {
     if (checked) {
+        // Beside the window, but never off the screen that shows it.
         const QRect frame = frameGeometry();
-        m_stats->move(frame.x() + frame.width(), frame.y());
+        PlaceOnScreen(m_stats, QPoint(frame.x() + frame.width(), frame.y()), this);
         m_session->SendSentence(CmdStatistics(true));
         m_stats->show();
     } else {

@@ -26,6 +26,9 @@ class TUserDialogs;
 class TViewerPanel;
 struct TMainFormUi;
 
+// What a device that stays silent is told with.
+inline constexpr char NoResponseText[] = "Multiplexer does not respond";
+
 class TMainForm : public QMainWindow, public TSessionHost
 {
     Q_OBJECT
@@ -106,6 +109,8 @@ private:
     void wireHandlers();
     void markUnavailable();
     void keepUnavailableDisabled();
+    // Status tips of the entries that are off, saying what they need.
+    void showWhyDisabled();
     void loadSettings();
     void setConnectPicture(bool connected);
     void ApplyConfig();

@@ -16,6 +16,10 @@
 
 void TMainForm::message(const QString &text, MessageKind kind)
 {
+    // A silent device looks the same whether the identification or a
+    // command waited for it: the error display, as for any failed command.
+    if (text == QLatin1String(NoResponseText))
+        kind = Error;
     switch (kind) {
     case Information:
         m_dialogs.information(text);

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -50,11 +51,18 @@ TMainFormUi::TMainFormUi(QMainWindow *window)
     buildViewer(top);
     auto *bottom = new QWidget(splitter);
     QWidget *left = buildLeft(bottom);
-    buildPages(bottom);
+    // On a small screen (1024 x 768) the pages scroll rather than push the
+    // window's edge off the screen.
+    PageScroll = new QScrollArea(bottom);
+    PageScroll->setObjectName(QStringLiteral("PageScroll"));
+    PageScroll->setWidgetResizable(true);
+    PageScroll->setFrameShape(QFrame::NoFrame);
+    buildPages(PageScroll);
+    PageScroll->setWidget(PageControl);
     auto *bottomLayout = new QHBoxLayout(bottom);
     bottomLayout->setContentsMargins(0, 0, 0, 0);
     bottomLayout->addWidget(left);
-    bottomLayout->addWidget(PageControl, 1);
+    bottomLayout->addWidget(PageScroll, 1);
 
     splitter->addWidget(top);
     splitter->addWidget(bottom);
@@ -66,6 +74,14 @@ TMainFormUi::TMainFormUi(QMainWindow *window)
 
     buildMenus(window);
     buildStatusBar(window);
+}
+
+QSize TMainFormUi::naturalSize(const QMainWindow *window) const
+{
+    // The window's least size with the pages at their full width.
+    const int pages = PageControl->minimumSizeHint().width() - PageScroll->minimumSizeHint().width();
+    const QSize least = window->minimumSizeHint();
+    return {least.width() + std::max(0, pages), least.height()};
 }
 
 QWidget *TMainFormUi::buildLeft(QWidget *parent)

@@ -12,6 +12,8 @@ class QLineEdit;
 class QMainWindow;
 class QMenu;
 class QPushButton;
+class QScrollArea;
+class QSize;
 class QTabWidget;
 class QWidget;
 class TAMAdvLed;
@@ -64,6 +66,7 @@ struct TMainFormUi {
     QPushButton *btnClrHistory;
 
     // Configuration pages.
+    QScrollArea *PageScroll;
     QTabWidget *PageControl;
     TInputsPage *tabInputs;
     TOptionsPage *tabOptions;
@@ -98,6 +101,9 @@ struct TMainFormUi {
 
     // Status bar panels: device, version, serial, configuration file, log.
     QLabel *StatusPanels[5];
+
+    // The window's size with every page shown without scrolling.
+    QSize naturalSize(const QMainWindow *window) const;
 
 private:
     // In viewerui.cpp.

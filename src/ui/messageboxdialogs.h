@@ -5,6 +5,9 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
+
+class QMessageBox;
 
 class TMessageBoxDialogs : public TUserDialogs
 {
@@ -23,6 +26,10 @@ public:
 
     // Texts of the protocol break lines with CR alone; a message box wants LF.
     static QString displayText(const QString &text);
+
+    enum Kind { InformationBox, WarningBox, ErrorBox, QuestionBox };
+    // The box each kind of message is shown in, not yet shown.
+    std::unique_ptr<QMessageBox> createBox(Kind kind, const QString &text) const;
 
 private:
     QString fileName(bool save, const QStringList &filters, int filterIndex, const QString &preset = {},

@@ -71,8 +71,15 @@ public:
     QString lastPreset;
     QString lastExtension;
     std::function<int(QDialog &)> onExec;
+    // Called as each message is shown, while it would be on the screen.
+    std::function<void(const Shown &)> onShown;
     int modalRuns = 0;
 
 private:
-    void record(const QString &kind, const QString &text) { shown.append({kind, text}); }
+    void record(const QString &kind, const QString &text)
+    {
+        shown.append({kind, text});
+        if (onShown)
+            onShown(shown.last());
+    }
 };
