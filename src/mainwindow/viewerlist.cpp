@@ -29,12 +29,16 @@ private:
 
 } // namespace
 
-TNmeaViewer::TNmeaViewer(QWidget *parent) : QTreeView(parent)
+TNmeaViewer::TNmeaViewer(QWidget *parent) : QTableView(parent)
 {
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -42,10 +46,27 @@ TNmeaViewer::TNmeaViewer(QWidget *parent) : QTreeView(parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTextElideMode(Qt::ElideNone);
-    header()->setStretchLastSection(true);
-    header()->setSectionsMovable(false);
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setSectionsMovable(false);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TNmeaViewer::scrolled);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &TNmeaViewer::rangeChanged);
+}
+
+void TNmeaViewer::setHeaderHidden(bool hidden)
+{
+    horizontalHeader()->setHidden(hidden);
+}
+
+bool TNmeaViewer::isHeaderHidden() const
+{
+    return horizontalHeader()->isHidden();
+}
+
+void TNmeaViewer::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
 }
 
 void TNmeaViewer::setLineModel(TViewerModel *model)
@@ -182,5 +203,5 @@ void TNmeaViewer::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QTreeView::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
 }

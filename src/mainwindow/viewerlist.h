@@ -3,14 +3,15 @@
 // user scrolls up; then the lines in view stay where they are while new ones
 // arrive and old ones leave, until the user scrolls back to the bottom or
 // presses End. Ctrl+C copies the selected lines; the context menu offers
-// Copy, Copy all and Save visible lines as...
+// Copy, Copy all and Save visible lines as... A table rather than a tree:
+// rows leaving the top of a long history cost it nothing but the rows.
 
-#include <QTreeView>
+#include <QTableView>
 
 class QMenu;
 class TViewerModel;
 
-class TNmeaViewer : public QTreeView
+class TNmeaViewer : public QTableView
 {
     Q_OBJECT
 public:
@@ -18,6 +19,10 @@ public:
 
     void setLineModel(TViewerModel *model);
     TViewerModel *lineModel() const { return m_model; }
+
+    // The column headings show with the time or source column only.
+    void setHeaderHidden(bool hidden);
+    bool isHeaderHidden() const;
 
     bool following() const { return m_follow; }
     // Back to the newest line, following the stream again.
@@ -38,6 +43,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:

@@ -39,10 +39,10 @@ TViewerPanel::TViewerPanel(const TMainFormUi &ui, TMuxSession &session, TUserDia
     viewer->setColumnHidden(TViewerModel::TimeColumn, true);
     viewer->setColumnHidden(TViewerModel::SourceColumn, true);
     const QFontMetrics metrics(viewer->font());
-    viewer->header()->resizeSection(TViewerModel::TimeColumn,
-                                    metrics.horizontalAdvance(QStringLiteral("00:00:00.000")) + 16);
-    viewer->header()->resizeSection(TViewerModel::SourceColumn,
-                                    metrics.horizontalAdvance(QStringLiteral("N2K 0xFF")) + 16);
+    viewer->horizontalHeader()->resizeSection(
+        TViewerModel::TimeColumn, metrics.horizontalAdvance(QStringLiteral("00:00:00.000")) + 16);
+    viewer->horizontalHeader()->resizeSection(
+        TViewerModel::SourceColumn, metrics.horizontalAdvance(QStringLiteral("N2K 0xFF")) + 16);
     viewer->setHeaderHidden(true);
     ui.SentencesView->setStats(&m_stats);
 
