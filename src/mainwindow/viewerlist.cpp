@@ -46,8 +46,11 @@ TNmeaViewer::TNmeaViewer(QWidget *parent) : QTableView(parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTextElideMode(Qt::ElideNone);
-    horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setSectionsMovable(false);
+    // Hiding or widening the time and source columns makes room for lines.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (section != TViewerModel::LineColumn) fitLineColumn();
+    });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TNmeaViewer::scrolled);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &TNmeaViewer::rangeChanged);
 }
@@ -65,19 +68,50 @@ bool TNmeaViewer::isHeaderHidden() const
 void TNmeaViewer::changeEvent(QEvent *event)
 {
     QTableView::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
+        fitLineColumn();
+    }
+}
+
+void TNmeaViewer::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    fitLineColumn();
+}
+
+void TNmeaViewer::fitLineColumn()
+{
+    // The rest of the width, but wide enough for the longest line: a
+    // narrower view scrolls sideways rather than cutting lines off.
+    QHeaderView *columns = horizontalHeader();
+    if (columns->count() <= TViewerModel::LineColumn) return;
+    int others = 0;
+    for (int c = 0; c < TViewerModel::LineColumn; ++c)
+        others += columns->isSectionHidden(c) ? 0 : columns->sectionSize(c);
+    const qsizetype characters = m_model ? m_model->longestLine() : 0;
+    // The font has a fixed pitch.
+    const int longest = fontMetrics().horizontalAdvance(QLatin1Char('0')) * int(characters) + 8;
+    const int width = std::max(longest, viewport()->width() - others);
+    if (columns->sectionSize(TViewerModel::LineColumn) != width)
+        columns->resizeSection(TViewerModel::LineColumn, width);
 }
 
 void TNmeaViewer::setLineModel(TViewerModel *model)
 {
     m_model = model;
     setModel(model);
+    fitLineColumn();
     connect(model, &QAbstractItemModel::rowsRemoved, this,
             [this](const QModelIndex &, int first, int last) {
                 if (first == 0) rowsDroppedAtTop(last + 1);
             });
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { followEnd(); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        fitLineColumn();
+        followEnd();
+    });
+    connect(model, &QAbstractItemModel::rowsInserted, this, &TNmeaViewer::fitLineColumn);
+    connect(model, &QAbstractItemModel::dataChanged, this, &TNmeaViewer::fitLineColumn);
 }
 
 void TNmeaViewer::rowsDroppedAtTop(int count)

@@ -44,9 +44,11 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void fitLineColumn();
     QList<int> shownColumns() const;
     QString textOfRows(const QList<int> &rows) const;
     void rowsDroppedAtTop(int count);

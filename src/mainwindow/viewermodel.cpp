@@ -147,6 +147,9 @@ void TViewerModel::apply(const TViewerLines::Change &change, const TViewerLines 
         beginResetModel();
         m_base += m_all.size();
         m_all = lines.lines();
+        m_longest = 0;
+        for (const TViewerLine &l : std::as_const(m_all))
+            m_longest = std::max(m_longest, l.text.size());
         m_rows.clear();
         for (qsizetype i = 0; i < m_all.size(); ++i) {
             if (matches(m_all.at(i).text)) m_rows.append(m_base + i);
@@ -178,6 +181,7 @@ void TViewerModel::replaceAt(int index, const TViewerLine &line)
 {
     if (index < 0 || index >= m_all.size()) return;
     m_all[index] = line;
+    m_longest = std::max(m_longest, line.text.size());
     const bool shown = matches(line.text);
     const qint64 position = m_base + index;
     const auto at = std::lower_bound(m_rows.cbegin(), m_rows.cend(), position);
@@ -201,6 +205,7 @@ void TViewerModel::append(const QList<TViewerLine> &lines)
     if (lines.isEmpty()) return;
     QList<qint64> added;
     for (const TViewerLine &l : lines) {
+        m_longest = std::max(m_longest, l.text.size());
         if (matches(l.text)) added << m_base + m_all.size();
         m_all.append(l);
     }

@@ -30,6 +30,8 @@ public:
     QString rowText(int row, const QList<int> &columns) const;
     // Lines held, shown or not.
     qsizetype heldCount() const { return m_all.size(); }
+    // Characters of the longest line shown since the rows were last reset.
+    qsizetype longestLine() const { return m_longest; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -53,4 +55,5 @@ private:
     QString m_text;
     QRegularExpression m_regex;
     bool m_useRegex = false;
+    qsizetype m_longest = 0;
 };

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void contextMenu();
     void scrollBackStaysPut_data();
     void scrollBackStaysPut();
+    void longLinesScrollSideways();
     void findWithSourceFilter_data();
     void findWithSourceFilter();
     void invalidRegexShowsAll();
@@ -258,6 +259,18 @@ void TestMonitor::scrollBackStaysPut()
     const QRect last =
         viewer()->visualRect(viewer()->model()->index(viewer()->model()->rowCount() - 1, 0));
     QVERIFY(last.top() >= 0 && last.bottom() <= viewer()->viewport()->height());
+}
+
+void TestMonitor::longLinesScrollSideways()
+{
+    QScrollBar *bar = viewer()->horizontalScrollBar();
+    refreshWith("$GPXDR,C,1");
+    QTRY_COMPARE(bar->maximum(), 0);
+    // Cut off nowhere: a line wider than the view scrolls sideways.
+    refreshWith("$GPTXT," + QByteArray(200, 'A'));
+    QTRY_VERIFY(bar->maximum() > 0);
+    QTest::mouseClick(ui().btnClear, Qt::LeftButton);
+    QTRY_COMPARE(bar->maximum(), 0);
 }
 
 void TestMonitor::findWithSourceFilter_data()
