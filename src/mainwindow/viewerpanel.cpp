@@ -194,7 +194,9 @@ void TViewerPanel::findChanged()
 void TViewerPanel::statsShown(bool shown)
 {
     if (shown) {
-        publishStats();
+        // At once, unless the table was shown less than an interval ago.
+        if (m_lastPublish < 0 || m_clock.elapsed() - m_lastPublish >= StatsIntervalMs)
+            publishStats();
         m_statsTimer.start();
     } else {
         m_statsTimer.stop();
@@ -203,7 +205,8 @@ void TViewerPanel::statsShown(bool shown)
 
 void TViewerPanel::publishStats()
 {
-    m_stats.publish(m_clock.elapsed());
+    m_lastPublish = m_clock.elapsed();
+    m_stats.publish(m_lastPublish);
 }
 
 void TViewerPanel::saveVisibleLines()

@@ -74,6 +74,7 @@ private:
     QTimer m_statsTimer;
     QTimer m_sentRefresh;
     quint64 m_refreshes = 0;
+    qint64 m_lastPublish = -1;
     qint64 m_pausedLines = 0;
     bool m_paused = false;
     bool m_showSent = false;
