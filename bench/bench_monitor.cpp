@@ -131,14 +131,16 @@ void BM_MonitorFullRate(benchmark::State &state)
         state.SetIterationTime(wall);
         const double busy = 100.0 * cpu / wall;
         state.counters["ui_busy_pct"] = busy;
-        state.counters["target_pct"] = TargetBusyPct;
+        if (sentencesShown) state.counters["target_pct"] = TargetBusyPct;
         state.counters["lines_per_s"] = double(sent - sent0) / wall;
         state.counters["handled_per_s"] = double(countedLines(panel) - counted0) / wall;
         state.counters["refresh_per_s"] = double(panel.refreshCount() - refreshes0) / wall;
+        const QByteArray target =
+            sentencesShown ? QByteArray("target < ") + QByteArray::number(TargetBusyPct) + " %"
+                           : QByteArray("for comparison, no target");
         std::printf(
-            "%s view, 10,000-line history, %d bit/s: UI thread %.1f %% busy (target < %.0f %%), "
-            "%.0f lines/s\n",
-            sentencesShown ? "Sentences" : "Line", FullRate, busy, TargetBusyPct,
+            "%s view, 10,000-line history, %d bit/s: UI thread %.1f %% busy (%s), %.0f lines/s\n",
+            sentencesShown ? "Sentences" : "Line", FullRate, busy, target.constData(),
             double(sent - sent0) / wall);
         if (sentencesShown && busy >= TargetBusyPct) {
             g_targetMissed = true;
