@@ -5,7 +5,6 @@
 #include "mainwindow/mainform.h"
 #include "mainwindow/startup.h"
 #include "ui/messageboxdialogs.h"
-#include "ui/version.h"
 
 #include <QTimer>
 #include <cstdio>
@@ -13,10 +12,7 @@
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Kelvaro"));
-    QCoreApplication::setApplicationName(QStringLiteral("TVLConfig3"));
-    QCoreApplication::setApplicationVersion(ProgramVersionText());
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("TVL-Config3"));
+    SetApplicationIdentity();
 
     TStartOptions options;
     bool helpOrVersion = false;

@@ -1,4 +1,5 @@
 #include "firmware/progress_ui.h"
+#include "ui/windowplace.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,11 +36,12 @@ void TProgress::start(const QString &caption, const QString &task, int maximum)
     Bar->setRange(0, maximum);
     Bar->setValue(0);
     show();
-    // Centred once shown, when the frame around it is known.
+    // Centred once shown, when the frame around it is known, and on the
+    // owner's screen even when the owner is partly off it.
     if (QWidget *owner = parentWidget()) {
         QRect frame = frameGeometry();
         frame.moveCenter(owner->frameGeometry().center());
-        move(frame.topLeft());
+        PlaceOnScreen(this, frame.topLeft(), owner);
     }
     raise();
     activateWindow();

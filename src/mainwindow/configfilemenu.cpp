@@ -51,12 +51,31 @@ TConfigFileMenu::TConfigFileMenu(TMainForm &form, TMuxConfig &config, TMuxSessio
         connect(action, &QAction::triggered, this,
                 [this, h = handler] { runGuarded(m_dialogs, [this, h] { (this->*h)(); }); });
     form.installEventFilter(this);
+    connect(&session, &TMuxSession::identified, this, &TConfigFileMenu::deviceIdentified);
 }
+
+namespace {
+
+QString deviceOf(const TMuxSession &session)
+{
+    return session.DeviceName() + QLatin1Char('\n') + session.DeviceSerial();
+}
+
+} // namespace
 
 void TConfigFileMenu::setFileName(const QString &name)
 {
     m_fileName = name;
+    m_fileDevice = deviceOf(m_session);
     m_form.ui().StatusPanels[3]->setText(QStringLiteral("Config file: ") + name);
+}
+
+void TConfigFileMenu::deviceIdentified()
+{
+    if (m_fileName.isEmpty() || deviceOf(m_session) == m_fileDevice)
+        return;
+    m_fileName.clear();
+    m_form.ui().StatusPanels[3]->setText(QStringLiteral("Config file:"));
 }
 
 void TConfigFileMenu::miLoadClick()
@@ -87,7 +106,7 @@ void TConfigFileMenu::SubmitAll()
             m_session.runSteps(SubmitAllSteps(m_config));
         } catch (const ETimeOut &e) {
             cursor.restore();
-            m_dialogs.information(e.message());
+            m_dialogs.error(e.message());
         }
     }
     m_form.SetControlsEnabled(wasEnabled && m_session.isOpen());
@@ -97,7 +116,9 @@ void TConfigFileMenu::miSaveClick()
 {
     TRefreshOnExit refresh(m_form);
     if (m_fileName.isEmpty()) {
-        const QString name = m_dialogs.saveFileName(MainSaveFilters(), ConfigurationSaveFilter);
+        const QString ini = QLatin1String(ConfigurationExtension);
+        const QString name = WithDefaultExtension(
+            m_dialogs.saveFileName(MainSaveFilters(), ConfigurationSaveFilter, ini), ini);
         if (name.isEmpty())
             return;
         setFileName(name);
@@ -108,7 +129,8 @@ void TConfigFileMenu::miSaveClick()
 void TConfigFileMenu::miSaveAsClick()
 {
     TRefreshOnExit refresh(m_form);
-    const QString name = m_dialogs.saveFileNameAs(MainSaveFilters(), -1, m_fileName);
+    const QString ini = QLatin1String(ConfigurationExtension);
+    const QString name = WithDefaultExtension(m_dialogs.saveFileNameAs(MainSaveFilters(), -1, m_fileName, ini), ini);
     if (name.isEmpty())
         return;
     setFileName(name);

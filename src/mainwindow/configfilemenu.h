@@ -39,6 +39,9 @@ protected:
 
 private:
     void setFileName(const QString &name);
+    // A file name belongs to the device it was used with; another device's
+    // identification forgets it.
+    void deviceIdentified();
     void loadAndSubmit(const QString &name);
     void save();
     void sendLines(const QString &path);
@@ -48,4 +51,5 @@ private:
     TMuxSession &m_session;
     TUserDialogs &m_dialogs;
     QString m_fileName;
+    QString m_fileDevice; // name and serial number of that device
 };

@@ -109,8 +109,10 @@ void TInputsControl::wire()
         // Leaving is checked once the focus has moved: the check may put it
         // back and show a message, neither of which belongs in the move.
         const QPointer<QLineEdit> field(edit);
+        // A field that went off meanwhile (Disconnect took the focus) has
+        // been emptied and greyed; there is nothing left to check.
         const auto exit = [this, field] {
-            if (field)
+            if (field && field->isEnabled())
                 guarded([this, field] { edtTalkIDExit(field); });
         };
         new TTalkerIdEvents(
@@ -136,7 +138,7 @@ void TInputsControl::apply()
     for (QWidget *w : {static_cast<QWidget *>(p.chbRouteInOut2[0]), static_cast<QWidget *>(p.chbRouteInOut2[1]),
                        static_cast<QWidget *>(p.chbRouteInOut2[2]), static_cast<QWidget *>(p.chbRouteConvOut2),
                        static_cast<QWidget *>(p.cbModeOut[1]), static_cast<QWidget *>(p.chbNmeaV15),
-                       static_cast<QWidget *>(p.chbNoDiv)})
+                       static_cast<QWidget *>(p.chbNoDiv), static_cast<QWidget *>(p.lblOut2)})
         w->setVisible(v.output2Shown);
     p.lblModbus->setVisible(v.modbusLabelShown);
     p.chbRouteInOut2[3]->setVisible(v.routeIn4Out2Shown);

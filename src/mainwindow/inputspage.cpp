@@ -48,7 +48,8 @@ void TInputsPage::buildInputs()
     grid->addWidget(makeLabel(g, QStringLiteral("Priority")), 0, cPrio);
     grid->addWidget(makeLabel(g, QStringLiteral("Default Route")), 0, cOut1, 1, 2, Qt::AlignHCenter);
     grid->addWidget(makeLabel(g, QStringLiteral("Out 1")), 1, cOut1, Qt::AlignHCenter);
-    grid->addWidget(makeLabel(g, QStringLiteral("Out 2")), 1, cOut2, Qt::AlignHCenter);
+    lblOut2 = makeLabel(g, QStringLiteral("Out 2"), "lblOut2");
+    grid->addWidget(lblOut2, 1, cOut2, Qt::AlignHCenter);
 
     for (int i = 0; i < 4; ++i) {
         const int n = i + 1, row = i + 2;

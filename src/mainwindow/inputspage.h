@@ -24,6 +24,7 @@ public:
     std::array<QComboBox *, 4> cbPrioIn{};
     std::array<QCheckBox *, 4> chbRouteInOut1{};
     std::array<QCheckBox *, 4> chbRouteInOut2{};
+    QLabel *lblOut2; // the "Out 2" heading of the default routes
     QLineEdit *edtTalkIDConv;
     QCheckBox *chbRouteConvOut1;
     QCheckBox *chbRouteConvOut2;

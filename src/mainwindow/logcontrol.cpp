@@ -20,7 +20,8 @@ TLogControl::TLogControl(TTrafficLog &log, TUserDialogs &dialogs, QAction *start
 
 void TLogControl::miStartLogClick(bool diagnostic)
 {
-    const QString name = m_dialogs.saveFileName(MainSaveFilters(), LogFileFilter);
+    const QString txt = QLatin1String(LogExtension);
+    const QString name = WithDefaultExtension(m_dialogs.saveFileName(MainSaveFilters(), LogFileFilter, txt), txt);
     if (name.isEmpty())
         return;
     try {

@@ -1,6 +1,7 @@
 #include "mainwindow/mainform.h"
 #include "link/comm.h"
 #include "mainwindow/enterkey.h"
+#include "mainwindow/entryreasons.h"
 #include "mainwindow/inputspage.h"
 #include "mainwindow/logcontrol.h"
 #include "mainwindow/mainformui.h"
@@ -15,6 +16,7 @@
 #include "ui/pictures.h"
 #include "ui/stats.h"
 #include "ui/version.h"
+#include "ui/windowplace.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,8 +25,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 
 TMainForm::TMainForm(TUserDialogs &dialogs, const QList<TSerialPortEntry> &serialPorts, QWidget *parent)
@@ -62,8 +64,7 @@ void TMainForm::FormCreate(const QList<TSerialPortEntry> &serialPorts)
     setConnectPicture(false);
 
     m_session = new TMuxSession(*m_link, m_config, *this, this);
-    m_viewer = new TViewerPanel(m_ui->NmeaViewer, m_ui->cbViewFilter, m_ui->chbNoScroll, m_ui->chbTAGShow,
-                                m_ui->btnClear, *m_session, this);
+    m_viewer = new TViewerPanel(*m_ui, *m_session, m_dialogs, this);
     m_logControl = new TLogControl(m_session->log(), m_dialogs, m_ui->miStartLog, m_ui->miTimedLog, m_ui->miStopLog,
                                    m_ui->StatusPanels[4], this);
     m_stats = new TStats(this);
@@ -75,7 +76,11 @@ void TMainForm::FormCreate(const QList<TSerialPortEntry> &serialPorts)
     m_ui->PageControl->setCurrentIndex(0);
     SetControlsEnabled(false);
     wireHandlers();
-    resize(1000, 700);
+    // As wide as the pages want, as far as the screen allows.
+    QSize size(std::max(1000, m_ui->naturalSize(this).width()), 700);
+    if (const QScreen *shown = screen())
+        size = size.boundedTo(shown->availableGeometry().size());
+    resize(size);
 }
 
 void TMainForm::loadSettings()
@@ -135,13 +140,14 @@ void TMainForm::markUnavailable()
         u.tabModbus->btnModbusDel, u.tabModbus->btnModbusClear, u.tabModbus->btnModbusStore, u.tabAISMob->grid,
         u.tabAISMob->btnMobAdd, u.tabAISMob->btnMobDel, u.tabAISMob->btnMobClear, u.tabAISMob->btnMobStore,
         u.tabNMEA2000->btnShowN2KDevices};
-    const QString why = QStringLiteral("Not available in this version");
+    const QString why = QLatin1String(LaterVersionText);
     for (QObject *entry : entries) {
         m_unavailable.append(entry);
         if (auto *action = qobject_cast<QAction *>(entry)) {
             action->setStatusTip(why);
             action->setToolTip(why);
         } else if (auto *widget = qobject_cast<QWidget *>(entry)) {
+            widget->setStatusTip(why);
             widget->setToolTip(why);
         }
     }
@@ -223,8 +229,9 @@ void TMainForm::miAboutClick()
 void TMainForm::miStatsClick(bool checked)
 {
     if (checked) {
+        // Beside the window, but never off the screen that shows it.
         const QRect frame = frameGeometry();
-        m_stats->move(frame.x() + frame.width(), frame.y());
+        PlaceOnScreen(m_stats, QPoint(frame.x() + frame.width(), frame.y()), this);
         m_session->SendSentence(CmdStatistics(true));
         m_stats->show();
     } else {

@@ -27,6 +27,9 @@ class TUserDialogs;
 class TViewerPanel;
 struct TMainFormUi;
 
+// What a device that stays silent is told with.
+inline constexpr char NoResponseText[] = "Multiplexer does not respond";
+
 class TMainForm : public QMainWindow, public TSessionHost
 {
     Q_OBJECT
@@ -79,7 +82,9 @@ public:
     // TSessionHost
     void message(const QString &text, MessageKind kind) override;
     bool question(const QString &text) override;
+    void sentenceReceived(const TSentence &sentence) override;
     void showSentence(const TSentence &sentence) override;
+    void sentenceSent(const QByteArray &sentence) override;
     void refreshViewer() override;
     void updateWindow() override { UpdateMainWindow(); }
     void setControlsEnabled(bool enable) override { SetControlsEnabled(enable); }
@@ -105,6 +110,8 @@ private:
     void wireHandlers();
     void markUnavailable();
     void keepUnavailableDisabled();
+    // Status tips of the entries that are off, saying what they need.
+    void showWhyDisabled();
     void loadSettings();
     void setConnectPicture(bool connected);
     void ApplyConfig();

@@ -16,6 +16,10 @@
 
 void TMainForm::message(const QString &text, MessageKind kind)
 {
+    // A silent device looks the same whether the identification or a
+    // command waited for it: the error display, as for any failed command.
+    if (text == QLatin1String(NoResponseText))
+        kind = Error;
     switch (kind) {
     case Information:
         m_dialogs.information(text);
@@ -34,9 +38,19 @@ bool TMainForm::question(const QString &text)
     return m_dialogs.question(text);
 }
 
+void TMainForm::sentenceReceived(const TSentence &sentence)
+{
+    m_viewer->sentenceReceived(sentence);
+}
+
 void TMainForm::showSentence(const TSentence &sentence)
 {
     m_viewer->ShowSentence(sentence);
+}
+
+void TMainForm::sentenceSent(const QByteArray &sentence)
+{
+    m_viewer->sentenceSent(sentence);
 }
 
 void TMainForm::refreshViewer()

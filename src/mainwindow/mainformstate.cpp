@@ -3,6 +3,7 @@
 
 #include "common/flagscope.h"
 #include "link/comm.h"
+#include "mainwindow/entryreasons.h"
 #include "mainwindow/inputspage.h"
 #include "mainwindow/logcontrol.h"
 #include "mainwindow/mainform.h"
@@ -152,9 +153,42 @@ void TMainForm::UpdateMainWindow()
         u.cbViewFilter->setEnabled(false);
         setAcceptDrops(false);
         m_routeFeatures = RouteFeaturesDisconnected;
+        // The last device's NMEA 2000 page goes with it; the next device's
+        // identification shows it again when that one has the port.
+        u.PageControl->setTabVisible(u.PageControl->indexOf(u.tabNMEA2000), false);
     }
     m_logControl->syncMenu();
     keepUnavailableDisabled();
+    showWhyDisabled();
+}
+
+void TMainForm::showWhyDisabled()
+{
+    const TMainFormUi &u = *m_ui;
+    const TMuxSession &s = *m_session;
+    const TEntryState state{s.isOpen(), s.HostInterface() != hiUnknown, s.HostInterface(), s.Capabilities()};
+    using N = TEntryNeed;
+    const std::pair<QObject *, TEntryNeed> entries[] = {
+        {u.miLoad, N::Connection},       {u.miSave, N::Connection},
+        {u.miSaveAs, N::Connection},     {u.miUpdateFirmware, N::Connection},
+        {u.miResetFactorySettings, N::Connection}, {u.miAutomaticUpdate, N::Connection},
+        {u.miStats, N::Connection},      {u.miShowNavDB, N::Connection},
+        {u.btnReadConfig, N::Connection}, {u.cbSentence, N::Connection},
+        {u.btnSend, N::Connection},      {u.btnClrHistory, N::Connection},
+        {u.miNetworkSetup, N::Ethernet}, {u.miWiFiSetup, N::WiFi},
+        {u.miWiFiInit, N::WiFi},         {u.tabNMEA2000->btnShowN2KDevices, N::N2K}};
+    for (const auto &[entry, need] : entries) {
+        QString why = MissingNeed(need, state);
+        if (why.isEmpty() && m_unavailable.contains(entry))
+            why = QLatin1String(LaterVersionText);
+        if (auto *action = qobject_cast<QAction *>(entry)) {
+            action->setStatusTip(action->isEnabled() ? QString() : why);
+        } else if (auto *widget = qobject_cast<QWidget *>(entry)) {
+            const QString tip = widget->isEnabled() ? QString() : why;
+            widget->setStatusTip(tip);
+            widget->setToolTip(tip);
+        }
+    }
 }
 
 void TMainForm::applyCapabilities()

@@ -3,12 +3,9 @@
 #include "mainwindow/inputspage.h"
 #include "mainwindow/optionspage.h"
 #include "mainwindow/tablepages.h"
-#include "mainwindow/viewerlines.h"
-#include "ui/amadvled.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,8 +13,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -54,11 +51,18 @@ TMainFormUi::TMainFormUi(QMainWindow *window)
     buildViewer(top);
     auto *bottom = new QWidget(splitter);
     QWidget *left = buildLeft(bottom);
-    buildPages(bottom);
+    // On a small screen (1024 x 768) the pages scroll rather than push the
+    // window's edge off the screen.
+    PageScroll = new QScrollArea(bottom);
+    PageScroll->setObjectName(QStringLiteral("PageScroll"));
+    PageScroll->setWidgetResizable(true);
+    PageScroll->setFrameShape(QFrame::NoFrame);
+    buildPages(PageScroll);
+    PageScroll->setWidget(PageControl);
     auto *bottomLayout = new QHBoxLayout(bottom);
     bottomLayout->setContentsMargins(0, 0, 0, 0);
     bottomLayout->addWidget(left);
-    bottomLayout->addWidget(PageControl, 1);
+    bottomLayout->addWidget(PageScroll, 1);
 
     splitter->addWidget(top);
     splitter->addWidget(bottom);
@@ -72,55 +76,12 @@ TMainFormUi::TMainFormUi(QMainWindow *window)
     buildStatusBar(window);
 }
 
-void TMainFormUi::buildViewer(QWidget *parent)
+QSize TMainFormUi::naturalSize(const QMainWindow *window) const
 {
-    NmeaViewer = new QPlainTextEdit(parent);
-    NmeaViewer->setObjectName(QStringLiteral("NmeaViewer"));
-    NmeaViewer->setReadOnly(true);
-    NmeaViewer->setUndoRedoEnabled(false);
-    NmeaViewer->setLineWrapMode(QPlainTextEdit::NoWrap);
-    NmeaViewer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPixelSize(13);
-    NmeaViewer->setFont(fixed);
-    NmeaViewer->setMinimumHeight(120);
-
-    gbViewOptions = makeGroup(parent, "gbViewOptions", QStringLiteral("View Options"));
-    cbViewFilter = makeCombo(gbViewOptions, "cbViewFilter", ViewFilterItems());
-    cbViewFilter->setCurrentIndex(0);
-    chbNoScroll = makeCheck(gbViewOptions, "chbNoScroll", QStringLiteral("No Scroll"));
-    chbTAGShow = makeCheck(gbViewOptions, "chbTAGShow", QStringLiteral("TAG Blocks"));
-    btnClear = makeButton(gbViewOptions, "btnClear", QStringLiteral("Clear"));
-    auto *options = new QVBoxLayout(gbViewOptions);
-    options->addWidget(cbViewFilter);
-    options->addWidget(chbNoScroll);
-    options->addWidget(chbTAGShow);
-    options->addWidget(btnClear);
-
-    gbOverflow = makeGroup(parent, "gbOverflow", QStringLiteral("Overflow"));
-    auto *lamps = new QGridLayout(gbOverflow);
-    TAMAdvLed **leds[] = {&ldOverflow1, &ldOverflow2};
-    for (int i = 0; i < 2; ++i) {
-        auto *led = new TAMAdvLed(gbOverflow);
-        led->setObjectName(QStringLiteral("ldOverflow%1").arg(i + 1));
-        led->setLedType(TLedType::ltSquare);
-        led->setColorOn(Qt::red);
-        led->setColorOff(gbOverflow->palette().color(QPalette::Button));
-        led->setBorderStyle(TAMAdvLed::bsLowered);
-        *leds[i] = led;
-        lamps->addWidget(led, i, 0);
-        lamps->addWidget(makeLabel(gbOverflow, QStringLiteral("Output %1").arg(i + 1)), i, 1);
-    }
-    lamps->setColumnStretch(1, 1);
-
-    auto *side = new QVBoxLayout;
-    side->addWidget(gbViewOptions);
-    side->addWidget(gbOverflow);
-    side->addStretch();
-    auto *layout = new QHBoxLayout(parent);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(NmeaViewer, 1);
-    layout->addLayout(side);
+    // The window's least size with the pages at their full width.
+    const int pages = PageControl->minimumSizeHint().width() - PageScroll->minimumSizeHint().width();
+    const QSize least = window->minimumSizeHint();
+    return {least.width() + std::max(0, pages), least.height()};
 }
 
 QWidget *TMainFormUi::buildLeft(QWidget *parent)

@@ -11,8 +11,9 @@ class QLabel;
 class QLineEdit;
 class QMainWindow;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
+class QSize;
 class QTabWidget;
 class QWidget;
 class TAMAdvLed;
@@ -21,18 +22,30 @@ class TInputsPage;
 class TMobPage;
 class TModbusPage;
 class TN2KPage;
+class TNmeaViewer;
+class TSentencesView;
 class TOptionsPage;
 class TRoutingPage;
 
 struct TMainFormUi {
     explicit TMainFormUi(QMainWindow *window);
 
-    // Top: traffic viewer and its options, overflow lamps.
-    QPlainTextEdit *NmeaViewer;
+    // Top: traffic viewer (lines and sentences), its options, overflow lamps.
+    QTabWidget *ViewerTabs;
+    TNmeaViewer *NmeaViewer;
+    TSentencesView *SentencesView;
+    QPushButton *btnPause;
+    QLabel *lblPaused;
+    QLineEdit *edtFind;
+    QCheckBox *chbFindRegex;
     QGroupBox *gbViewOptions;
     QComboBox *cbViewFilter;
     QCheckBox *chbNoScroll;
     QCheckBox *chbTAGShow;
+    QCheckBox *chbTimeShow;
+    QCheckBox *chbSourceShow;
+    QCheckBox *chbSentShow;
+    QCheckBox *chbLongHistory;
     QPushButton *btnClear;
     QGroupBox *gbOverflow;
     TAMAdvLed *ldOverflow1;
@@ -53,6 +66,7 @@ struct TMainFormUi {
     QPushButton *btnClrHistory;
 
     // Configuration pages.
+    QScrollArea *PageScroll;
     QTabWidget *PageControl;
     TInputsPage *tabInputs;
     TOptionsPage *tabOptions;
@@ -88,7 +102,11 @@ struct TMainFormUi {
     // Status bar panels: device, version, serial, configuration file, log.
     QLabel *StatusPanels[5];
 
+    // The window's size with every page shown without scrolling.
+    QSize naturalSize(const QMainWindow *window) const;
+
 private:
+    // In viewerui.cpp.
     void buildViewer(QWidget *parent);
     QWidget *buildLeft(QWidget *parent);
     void buildPages(QWidget *parent);

@@ -1,8 +1,17 @@
 #include "mainwindow/startup.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/mainformui.h"
+#include "ui/version.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
+
+void SetApplicationIdentity()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Kelvaro"));
+    QCoreApplication::setApplicationName(QStringLiteral("TVLConfig3"));
+    QCoreApplication::setApplicationVersion(ProgramVersionText());
+}
 
 QList<TSerialPortEntry> StartSerialPorts(const TStartOptions &options)
 {

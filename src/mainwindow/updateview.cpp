@@ -52,7 +52,10 @@ void TUpdateWindowView::setBusy(bool busy)
         QApplication::restoreOverrideCursor();
         u.gbHost->setEnabled(true);
         u.btnReadConfig->setEnabled(true);
-        m_form.SetControlsEnabled(m_controlsWereEnabled);
+        // Once pages have been written the device restarts (or stays in its
+        // bootloader): the controls stay off until a read fills them again.
+        const bool programmed = m_form.firmwareUpdate().phase() == TFirmwareUpdate::Programming;
+        m_form.SetControlsEnabled(m_controlsWereEnabled && !programmed);
     }
 }
 

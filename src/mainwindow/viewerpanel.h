@@ -1,30 +1,56 @@
 #pragma once
 // The traffic viewer and its options: what the dispatcher hands over goes
-// into the display list, and the viewer shows the list once per batch.
+// into the display list, and the line view follows the list once per batch
+// unless the user has paused it. Every received line is counted for the
+// "Sentences" view, which shows its table at most four times a second.
 
 #include "mainwindow/viewerlines.h"
+#include "mainwindow/viewermodel.h"
+#include "mainwindow/viewerstats.h"
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 
-class QCheckBox;
-class QComboBox;
-class QPlainTextEdit;
-class QPushButton;
 class TMuxSession;
+class TUserDialogs;
+struct TMainFormUi;
 
 class TViewerPanel : public QObject
 {
     Q_OBJECT
 public:
-    TViewerPanel(QPlainTextEdit *viewer, QComboBox *filter, QCheckBox *noScroll, QCheckBox *tagShow,
-                 QPushButton *clear, TMuxSession &session, QObject *parent = nullptr);
+    static constexpr int StatsIntervalMs = 250;
 
+    TViewerPanel(const TMainFormUi &ui, TMuxSession &session, TUserDialogs &dialogs,
+                 QObject *parent = nullptr);
+
+    // A received sentence that passed the view filter.
     void ShowSentence(const TSentence &sentence);
+    // Every received sentence, for the "Sentences" view.
+    void sentenceReceived(const TSentence &sentence);
+    // A sentence the tool wrote to the device, as logged; shown as it went
+    // on the wire.
+    void sentenceSent(const QByteArray &sentence);
     void RefreshViewer();
     // Button-face background while the device's firmware is not supported.
     void setGreyed(bool greyed);
 
+    // The line view stands still while paused; the display list, the log and
+    // the dispatch go on.
+    void setPaused(bool paused);
+    bool paused() const { return m_paused; }
+    // Lines that came for the view while it was paused.
+    qint64 pausedLines() const { return m_pausedLines; }
+
+    // "Save visible lines as...": the lines the view shows, one a line.
+    void saveVisibleLines();
+    // Shows the counts as of now.
+    void publishStats();
+
     const TViewerLines &lines() const { return m_lines; }
+    TViewerModel &model() { return m_model; }
+    TSentenceStats &stats() { return m_stats; }
     // Viewer refreshes so far; the benchmark compares it with the batches.
     quint64 refreshCount() const { return m_refreshes; }
 
@@ -32,11 +58,24 @@ private:
     void cbViewFilterChange(int index);
     void chbNoScrollClick(bool checked);
     void btnClearClick();
-    void appendLines(const QList<QByteArray> &added);
+    void setLongHistory(bool on);
+    void findChanged();
+    void updateLineView();
+    void showPausedCount();
+    void statsShown(bool shown);
 
-    QPlainTextEdit *m_viewer;
+    const TMainFormUi &m_ui;
     TMuxSession &m_session;
+    TUserDialogs &m_dialogs;
     TViewerLines m_lines;
+    TViewerModel m_model;
+    TSentenceStats m_stats;
+    QElapsedTimer m_clock;
+    QTimer m_statsTimer;
+    QTimer m_sentRefresh;
     quint64 m_refreshes = 0;
-    int m_shown = 0; // lines the viewer holds
+    qint64 m_lastPublish = -1;
+    qint64 m_pausedLines = 0;
+    bool m_paused = false;
+    bool m_showSent = false;
 };

@@ -196,6 +196,7 @@ void TMuxSession::ProcessSentence(const QByteArray &line)
             if (m_waitLoop)
                 m_waitLoop->quit();
         }
+        m_host.sentenceReceived(s);
         bool passes = m_viewFilter == -1 || s.SourceKind == skNone;
         if (s.SourceKind == skChannel)
             passes = passes || s.SourceChannel == m_viewFilter;
@@ -410,6 +411,7 @@ void TMuxSession::SendSentence(const QByteArray &text)
     }
     try {
         m_link.Write(sentence);
+        m_host.sentenceSent(sentence);
     } catch (const ESocketError &e) {
         qCInfo(lcSession) << "write failed:" << e.message();
         disconnectLink();

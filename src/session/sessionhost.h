@@ -2,6 +2,7 @@
 // What the session asks of its owner: the desktop window, the command-line
 // tool or a test. Every call comes on the owner's thread; defaults do nothing.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -23,8 +24,13 @@ public:
     // Yes/No with a warning icon, caption "TVLConfig3". true for Yes.
     virtual bool question(const QString &text) = 0;
 
+    // Every received sentence, before the view filter.
+    virtual void sentenceReceived(const TSentence &) {}
     // A received sentence that passed the view filter.
     virtual void showSentence(const TSentence &) {}
+    // A sentence written to the device: the text as logged, before the link
+    // adds its checksum and line end.
+    virtual void sentenceSent(const QByteArray &) {}
     // Once after every batch of received lines.
     virtual void refreshViewer() {}
     // Connection, dispatch or configuration state changed.

@@ -1,9 +1,9 @@
 #include "ui/messageboxdialogs.h"
+#include "ui/version.h"
 
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMessageBox>
 
 QString TMessageBoxDialogs::displayText(const QString &text)
@@ -14,35 +14,55 @@ QString TMessageBoxDialogs::displayText(const QString &text)
     return shown;
 }
 
+std::unique_ptr<QMessageBox> TMessageBoxDialogs::createBox(Kind kind, const QString &text) const
+{
+    // Each caption is the whole window title (the program sets no display
+    // name for the system to add).
+    switch (kind) {
+    case WarningBox:
+        return std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("TVLConfig"), displayText(text),
+                                             QMessageBox::Ok, m_parent);
+    case ErrorBox:
+        return std::make_unique<QMessageBox>(QMessageBox::Critical, ApplicationTitle(), displayText(text),
+                                             QMessageBox::Ok, m_parent);
+    case QuestionBox: {
+        auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("TVLConfig3"), displayText(text),
+                                                 QMessageBox::Yes | QMessageBox::No, m_parent);
+        box->setDefaultButton(QMessageBox::No);
+        return box;
+    }
+    case InformationBox:
+    default:
+        return std::make_unique<QMessageBox>(QMessageBox::NoIcon, ApplicationTitle(), displayText(text),
+                                             QMessageBox::Ok, m_parent);
+    }
+}
+
 void TMessageBoxDialogs::information(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), displayText(text), QMessageBox::Ok, m_parent);
-    box.exec();
+    createBox(InformationBox, text)->exec();
 }
 
 void TMessageBoxDialogs::warning(const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("TVLConfig"), displayText(text), QMessageBox::Ok, m_parent);
-    box.exec();
+    createBox(WarningBox, text)->exec();
 }
 
 void TMessageBoxDialogs::error(const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), displayText(text), QMessageBox::Ok, m_parent);
-    box.exec();
+    createBox(ErrorBox, text)->exec();
 }
 
 bool TMessageBoxDialogs::question(const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("TVLConfig3"), displayText(text),
-                    QMessageBox::Yes | QMessageBox::No, m_parent);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return createBox(QuestionBox, text)->exec() == QMessageBox::Yes;
 }
 
-QString TMessageBoxDialogs::fileName(bool save, const QStringList &filters, int filterIndex, const QString &preset)
+QString TMessageBoxDialogs::fileName(bool save, const QStringList &filters, int filterIndex, const QString &preset,
+                                     const QString &extension)
 {
     QFileDialog dialog(m_parent);
+    dialog.setDefaultSuffix(extension);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(filters);
@@ -68,14 +88,15 @@ QString TMessageBoxDialogs::openFileName(const QStringList &filters, int filterI
     return fileName(false, filters, filterIndex);
 }
 
-QString TMessageBoxDialogs::saveFileName(const QStringList &filters, int filterIndex)
+QString TMessageBoxDialogs::saveFileName(const QStringList &filters, int filterIndex, const QString &extension)
 {
-    return fileName(true, filters, filterIndex);
+    return fileName(true, filters, filterIndex, {}, extension);
 }
 
-QString TMessageBoxDialogs::saveFileNameAs(const QStringList &filters, int filterIndex, const QString &fileName)
+QString TMessageBoxDialogs::saveFileNameAs(const QStringList &filters, int filterIndex, const QString &fileName,
+                                           const QString &extension)
 {
-    return this->fileName(true, filters, filterIndex, fileName);
+    return this->fileName(true, filters, filterIndex, fileName, extension);
 }
 
 int TMessageBoxDialogs::exec(QDialog &dialog)

@@ -33,13 +33,16 @@ public:
         lastFilterIndex = filterIndex;
         return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
     }
-    QString saveFileName(const QStringList &filters, int filterIndex) override
+    QString saveFileName(const QStringList &filters, int filterIndex, const QString &extension = {}) override
     {
+        lastExtension = extension;
         return openFileName(filters, filterIndex);
     }
-    QString saveFileNameAs(const QStringList &filters, int filterIndex, const QString &fileName) override
+    QString saveFileNameAs(const QStringList &filters, int filterIndex, const QString &fileName,
+                           const QString &extension = {}) override
     {
         lastPreset = fileName;
+        lastExtension = extension;
         return openFileName(filters, filterIndex);
     }
     int exec(QDialog &dialog) override
@@ -66,9 +69,17 @@ public:
     QStringList lastFilters;
     int lastFilterIndex = -1;
     QString lastPreset;
+    QString lastExtension;
     std::function<int(QDialog &)> onExec;
+    // Called as each message is shown, while it would be on the screen.
+    std::function<void(const Shown &)> onShown;
     int modalRuns = 0;
 
 private:
-    void record(const QString &kind, const QString &text) { shown.append({kind, text}); }
+    void record(const QString &kind, const QString &text)
+    {
+        shown.append({kind, text});
+        if (onShown)
+            onShown(shown.last());
+    }
 };

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void talkerIdsRefused_data();
     void talkerIdsRefused();
     void talkerIdKeysAndLeaving();
+    void refusedTalkerIdGreyAfterDisconnect();
     void sourceAddresses();
     void deviceInstances();
     void uniqueId();
@@ -282,6 +283,37 @@ void TestConfigEdits::talkerIdKeysAndLeaving()
     QCOMPARE(f.dialogs.shown.size(), 1);
     QCOMPARE(f.form->config().TalkID2, "");
     QCOMPARE(takeReceived(f, sim), (Sentences{"$PKLVVER*40", "$PKLVCFQ*55"}));
+}
+
+void TestConfigEdits::refusedTalkerIdGreyAfterDisconnect()
+{
+    TSimHost sim(simModel(TSimModel::Usb));
+    TFormFixture f;
+    QVERIFY(connectReady(f, sim));
+    f.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+    const QList<QLineEdit *> fields = talkerFields(f);
+    // Refused, emptied, and left by a click on Disconnect: the field goes
+    // grey with the others, and is not checked once it is off.
+    typeOver(fields[1], QString());
+    fields[1]->setFocus();
+    QTest::keyClicks(fields[1], QStringLiteral("pa"));
+    fields[2]->setFocus();
+    QTRY_COMPARE(f.dialogs.shown, (QList<Shown>{{"error", Proprietary}}));
+    QTRY_VERIFY(fields[1]->hasFocus());
+    QTest::keyClick(fields[1], Qt::Key_Delete);
+    QCOMPARE(fieldColour(fields[1]), QColor(Qt::yellow));
+    f.clickConnect();
+    QVERIFY(!f.session().isOpen());
+    QTest::qWait(20); // the leaving of the field is handled after the click
+    QCOMPARE(f.dialogs.shown.size(), 1);
+    for (QLineEdit *field : fields) {
+        QVERIFY(!field->isEnabled());
+        QCOMPARE(field->palette().color(QPalette::Disabled, QPalette::Base),
+                 fields[0]->palette().color(QPalette::Disabled, QPalette::Base));
+        QCOMPARE(field->palette().color(QPalette::Disabled, QPalette::Base),
+                 QApplication::palette(field).color(QPalette::Disabled, QPalette::Base));
+    }
 }
 
 void TestConfigEdits::sourceAddresses()

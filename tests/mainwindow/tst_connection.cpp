@@ -4,8 +4,10 @@
 #include "common/errors.h"
 #include "link/comm.h"
 #include "mainwindow/simfixture.h"
+#include "mainwindow/viewerlist.h"
 #include "mainwindow/viewerpanel.h"
 #include "nmea/identity.h"
+#include "nmea/pklv.h"
 #include "nmea/sentence.h"
 
 #include <QAction>
@@ -47,6 +49,9 @@ private Q_SLOTS:
     void converterNotice();
     void connectFailures_data();
     void connectFailures();
+    void staleInformationGoes();
+    void disabledEntriesSayWhy_data();
+    void disabledEntriesSayWhy();
 
 private:
     QTemporaryDir m_dir;
@@ -325,6 +330,93 @@ void TestConnection::connectFailures()
     // The window stays usable: the next attempt runs the same way.
     f.clickConnect();
     QCOMPARE(f.dialogs.shown.size(), 2);
+}
+
+void TestConnection::staleInformationGoes()
+{
+    TSimHost first(simModel(TSimModel::UsbN2K));
+    TSimSettings other = simModel(TSimModel::Usb);
+    other.serialNumber = QStringLiteral("20931");
+    TSimHost second(other);
+    second.run([](TSimDevice &d) { d.config().Options |= 1u << obModbus; });
+    const quint16 firstPort = first.listenTcp();
+    const quint16 secondPort = second.listenTcp();
+    TFormFixture f;
+    f.create();
+    const auto connectTo = [&f](quint16 port) {
+        f.choose(QStringLiteral("TCP"), QStringLiteral("127.0.0.1"), QString::number(port));
+        f.clickConnect();
+        return f.session().isOpen();
+    };
+    QVERIFY(connectTo(firstPort));
+    QVERIFY(f.waitReady());
+    QVERIFY(n2kPageVisible(f));
+    QLabel *configFile = f.ui().StatusPanels[3];
+    f.dialogs.fileNames = {m_dir.filePath(QStringLiteral("boat.ini"))};
+    f.ui().miSaveAs->trigger();
+    QCOMPARE(configFile->text(), QStringLiteral("Config file: ") + m_dir.filePath(QStringLiteral("boat.ini")));
+    QWidget *out2 = f.form->findChild<QWidget *>(QStringLiteral("lblOut2"));
+    QVERIFY(!out2->isHidden());
+
+    // Disconnected: no NMEA 2000 page; the same device again keeps its file.
+    f.clickConnect();
+    QVERIFY(!n2kPageVisible(f));
+    QVERIFY(connectTo(firstPort));
+    QVERIFY(f.waitReady());
+    QVERIFY(n2kPageVisible(f));
+    QCOMPARE(configFile->text(), QStringLiteral("Config file: ") + m_dir.filePath(QStringLiteral("boat.ini")));
+
+    // Another device: nothing of the first one shows while it is identified
+    // or after; with Modbus on, output 2's route column goes with its heading.
+    f.clickConnect();
+    QVERIFY(connectTo(secondPort));
+    QVERIFY(!n2kPageVisible(f));
+    QVERIFY(f.waitReady());
+    QVERIFY(!n2kPageVisible(f));
+    QCOMPARE(configFile->text(), QStringLiteral("Config file:"));
+    QVERIFY(f.form->findChild<QWidget *>(QStringLiteral("chbRouteIn1Out2"))->isHidden());
+    QVERIFY(out2->isHidden());
+    QVERIFY(!f.form->findChild<QWidget *>(QStringLiteral("lblModbus"))->isHidden());
+    QVERIFY(f.dialogs.shown.isEmpty());
+}
+
+void TestConnection::disabledEntriesSayWhy_data()
+{
+    QTest::addColumn<TSimModel>("model");
+    QTest::addColumn<QStringList>("tips"); // Network Setup, WiFi setup, NMEA 2000 device list
+    const QString later = QStringLiteral("Not available in this version");
+    const QString e = QStringLiteral("Needs a Trevalo-3E"), wi = QStringLiteral("Needs a Trevalo-3Wi"),
+                  n2k = QStringLiteral("Needs a Trevalo-3 with NMEA 2000");
+    QTest::newRow("USB") << TSimModel::Usb << QStringList{e, wi, n2k};
+    QTest::newRow("USB with NMEA 2000") << TSimModel::UsbN2K << QStringList{e, wi, later};
+    QTest::newRow("3E") << TSimModel::Ethernet << QStringList{later, wi, n2k};
+    QTest::newRow("3Wi") << TSimModel::WiFi << QStringList{e, later, later};
+}
+
+void TestConnection::disabledEntriesSayWhy()
+{
+    QFETCH(TSimModel, model);
+    QFETCH(QStringList, tips);
+    TSimHost sim(simModel(model));
+    TFormFixture f;
+    f.create();
+    const TMainFormUi &u = f.ui();
+    const QString needsDevice = QStringLiteral("Needs a connected multiplexer");
+    for (QAction *a : {u.miLoad, u.miSaveAs, u.miStats})
+        QCOMPARE(a->statusTip(), needsDevice);
+    QCOMPARE(u.btnReadConfig->statusTip(), needsDevice);
+    QCOMPARE(u.btnSend->statusTip(), needsDevice);
+    // Which model lacks what is known once a device has said what it is.
+    QCOMPARE(u.miNetworkSetup->statusTip(), QStringLiteral("Not available in this version"));
+
+    QVERIFY(connectTcp(f, sim));
+    QVERIFY(f.waitReady());
+    for (QAction *a : {u.miLoad, u.miSaveAs, u.miStats})
+        QVERIFY2(a->isEnabled() && a->statusTip().isEmpty(), qPrintable(a->objectName()));
+    QVERIFY(u.btnSend->statusTip().isEmpty());
+    QWidget *deviceList = f.form->findChild<QWidget *>(QStringLiteral("btnShowN2KDevices"));
+    QCOMPARE((QStringList{u.miNetworkSetup->statusTip(), u.miWiFiSetup->statusTip(), deviceList->statusTip()}), tips);
+    QVERIFY(!u.miNetworkSetup->isEnabled() && !u.miWiFiSetup->isEnabled() && !deviceList->isEnabled());
 }
 
 QTEST_MAIN(TestConnection)

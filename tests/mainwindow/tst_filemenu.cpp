@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -87,6 +88,8 @@ private Q_SLOTS:
         useTemporarySettings(m_settings);
     }
     void save();
+    void defaultExtension_data();
+    void defaultExtension();
     void loadWritesTheWholeFile();
     void silentDeviceDuringLoad();
     void droppedFiles();
@@ -153,6 +156,60 @@ void TestFileMenu::save()
     QVERIFY(f.form->ControlsEnabled());
 }
 
+void TestFileMenu::defaultExtension_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("Save As, no extension") << "miSaveAs"
+                                           << "boat"
+                                           << "boat.ini"
+                                           << "ini";
+    QTest::newRow("Save, no extension") << "miSave"
+                                        << "boat"
+                                        << "boat.ini"
+                                        << "ini";
+    QTest::newRow("Save As, own extension") << "miSaveAs"
+                                            << "boat.cfg"
+                                            << "boat.cfg"
+                                            << "ini";
+    QTest::newRow("log, no extension") << "miStartLog"
+                                       << "traffic"
+                                       << "traffic.txt"
+                                       << "txt";
+    QTest::newRow("diagnostic log, own extension") << "miTimedLog"
+                                                   << "traffic.log"
+                                                   << "traffic.log"
+                                                   << "txt";
+}
+
+void TestFileMenu::defaultExtension()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QString, extension);
+    TSimHost sim(simModel(TSimModel::Usb));
+    TFormFixture f;
+    QVERIFY(connectReady(f, sim));
+    QTemporaryDir dir;
+    f.dialogs.fileNames = {dir.filePath(typed)};
+    f.form->findChild<QAction *>(entry)->trigger();
+    // The dialog is told, so it asks before replacing that file; the name
+    // it returns gets it all the same.
+    QCOMPARE(f.dialogs.lastExtension, extension);
+    QVERIFY(QFile::exists(dir.filePath(written)));
+    QVERIFY(!QFile::exists(dir.filePath(typed)) || typed == written);
+    if (extension == QLatin1String("ini"))
+        QCOMPARE(configFile(f), dir.filePath(written));
+    // Load's filter lists what was saved.
+    if (written.endsWith(QLatin1String(".ini")))
+        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*.ini")}).contains(written));
+    f.ui().miStopLog->trigger();
+    QVERIFY(f.dialogs.shown.isEmpty());
+}
+
 void TestFileMenu::loadWritesTheWholeFile()
 {
     const QString path = writeFile(m_dir, QStringLiteral("load.ini"));
@@ -190,7 +247,7 @@ void TestFileMenu::silentDeviceDuringLoad()
     f.dialogs.fileNames = {path};
     f.ui().miLoad->trigger();
     // The first unanswered step ends the write; the window comes back.
-    QCOMPARE(f.dialogs.shown, (QList<Shown>{{"information", "Multiplexer does not respond"}}));
+    QCOMPARE(f.dialogs.shown, (QList<Shown>{{"error", "Multiplexer does not respond"}}));
     QCOMPARE(takeReceived(f, sim), submitted(path).first(1));
     QVERIFY(f.form->ControlsEnabled());
     QVERIFY(QApplication::overrideCursor() == nullptr);

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -231,6 +232,13 @@ void TestFirmwareUpdateWindow::fileFromTheMenu()
     QVERIFY(f.waitReady());
     f.dialogs.fileNames = {imageFile(smallImage(3, 10, 1))};
     QSignalSpy finished(&f.form->firmwareUpdate(), &TFirmwareUpdate::finished);
+    // From the last page until the new firmware's configuration has been
+    // read, the page controls stay off, also while the success is shown.
+    QComboBox *baud = f.form->findChild<QComboBox *>(QStringLiteral("cbBaudIn1"));
+    QList<bool> onWhileShown;
+    f.dialogs.onShown = [&](const TRecordingDialogs::Shown &) {
+        onWhileShown << (f.form->ControlsEnabled() || baud->isEnabled());
+    };
     f.ui().miUpdateFirmware->trigger();
     WAIT_UNTIL(finished.size() == 1);
     QCOMPARE(finished.first().first().toBool(), true);
@@ -239,6 +247,7 @@ void TestFirmwareUpdateWindow::fileFromTheMenu()
     QCOMPARE(f.dialogs.lastFilterIndex, 1);
     QCOMPARE(f.dialogs.texts(), QStringList{Success});
     QCOMPARE(sim.run([](TSimDevice &d) { return d.bootloader().programmedPages(); }), 4);
+    QCOMPARE(onWhileShown, QList<bool>{false});
     QVERIFY(waitRead(f));
     checkUsable(f);
 }
@@ -375,6 +384,7 @@ void TestFirmwareUpdateWindow::faultsLeaveTheWindowUsable_data()
     QTest::addColumn<QByteArray>("file"); // empty: the embedded image
     QTest::addColumn<TSimFaults>("faults");
     QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("controls"); // enabled afterwards
     TSimFaults noBootloader;
     noBootloader.noBootloader = true;
     TSimFaults pageError;
@@ -383,11 +393,14 @@ void TestFirmwareUpdateWindow::faultsLeaveTheWindowUsable_data()
     FirmwareImageParams corrupt = smallImage(3, 10, 1);
     corrupt.corruptChecksum = true;
     QTest::newRow("no bootloader") << QByteArray() << noBootloader
-                                   << QStringList{"Bootloader: Initialisation failed"};
+                                   << QStringList{"Bootloader: Initialisation failed"} << true;
     QTest::newRow("error response") << BuildFirmwareImage(smallImage(3, 10, 1)) << pageError
                                     << QStringList{"Programm application page command:\rFrame size error",
-                                                   "The firmware update failed"};
-    QTest::newRow("corrupt file") << BuildFirmwareImage(corrupt) << TSimFaults() << QStringList{"Firmware file is corrupt"};
+                                                   "The firmware update failed"}
+                                    // A device left in its bootloader has no configuration to show.
+                                    << false;
+    QTest::newRow("corrupt file") << BuildFirmwareImage(corrupt) << TSimFaults() << QStringList{"Firmware file is corrupt"}
+                                  << true;
 }
 
 void TestFirmwareUpdateWindow::faultsLeaveTheWindowUsable()
@@ -395,6 +408,7 @@ void TestFirmwareUpdateWindow::faultsLeaveTheWindowUsable()
     QFETCH(QByteArray, file);
     QFETCH(TSimFaults, faults);
     QFETCH(QStringList, messages);
+    QFETCH(bool, controls);
     TSimHost sim(device());
     sim.setFaults(faults);
     TFormFixture f;
@@ -414,7 +428,7 @@ void TestFirmwareUpdateWindow::faultsLeaveTheWindowUsable()
     WAIT_UNTIL(f.dialogs.shown.size() == messages.size() && !f.form->firmwareUpdate().isRunning());
     QTest::qWait(50);
     QCOMPARE(f.dialogs.texts(), messages);
-    checkUsable(f);
+    checkUsable(f, controls);
     // A device still running its firmware is read again as ever.
     if (faults.noBootloader) {
         f.session().setTimeOutInterval(TMuxSession::TimeOutTimerMs);

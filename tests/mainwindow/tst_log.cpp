@@ -149,9 +149,11 @@ void TestLog::cannotCreate()
 
 void TestLog::fullDisk()
 {
-    if (!QFile::exists(QStringLiteral("/dev/full")))
+    // A log file without the extension would get ".txt" added.
+    const QString full = m_dir.filePath(QStringLiteral("full.txt"));
+    if (!QFile::exists(QStringLiteral("/dev/full")) || !QFile::link(QStringLiteral("/dev/full"), full))
         QSKIP("no /dev/full here");
-    m_f.dialogs.fileNames = {QStringLiteral("/dev/full")};
+    m_f.dialogs.fileNames = {full};
     m_f.ui().miTimedLog->trigger();
     QVERIFY(logging());
     // The first line to write fails: one message, the log closes, and the

@@ -11,7 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
-#include <QPlainTextEdit>
+#include "mainwindow/viewerlist.h"
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -51,6 +51,14 @@ void TestMainWindow::namedControls_data()
     row("chbNoScroll", "No Scroll");
     row("chbTAGShow", "TAG Blocks");
     row("btnClear", "Clear");
+    row("chbTimeShow", "Time");
+    row("chbSourceShow", "Source");
+    row("chbSentShow", "Sent");
+    row("chbLongHistory", "10,000 lines");
+    row("SentencesView");
+    row("btnPause", "Pause");
+    row("edtFind");
+    row("chbFindRegex", "Regex");
     row("ldOverflow1");
     row("ldOverflow2");
     row("gbHost", "Trevalo Connection");
@@ -212,7 +220,7 @@ void TestMainWindow::startState()
     QCOMPARE(f.form->findChild<QCheckBox *>(QStringLiteral("chbConvAllPGNs"))->property("bit").toInt(), 31);
     QCOMPARE(f.form->routeFeatures().toInt(), 12u);
     QCOMPARE(u.NmeaViewer->font().pixelSize(), 13);
-    QVERIFY(u.NmeaViewer->isReadOnly());
+    QCOMPARE(u.NmeaViewer->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 void TestMainWindow::laterEntryPointsVisiblyDisabled()

@@ -4,6 +4,7 @@
 
 #include "common/errors.h"
 #include "mainwindow/simfixture.h"
+#include "mainwindow/viewerlist.h"
 #include "nmea/sentence.h"
 
 #include <QPlainTextEdit>
@@ -41,7 +42,8 @@ void TestTimeouts::neverAnswers()
     f.session().setTimeOutInterval(100);
     QVERIFY(connectTcp(f, sim));
     QTRY_COMPARE(f.dialogs.texts(), QStringList{"Multiplexer does not respond"});
-    QCOMPARE(f.dialogs.shown.first().kind, QStringLiteral("information"));
+    // The same look as when a command finds the device silent.
+    QCOMPARE(f.dialogs.shown.first().kind, QStringLiteral("error"));
     QCOMPARE(f.session().DispatchState(), dsIdle);
     QVERIFY(!f.form->ControlsEnabled());
     QCOMPARE(sim.receivedSentences(), (Sentences{"$PKLVCF,A*69", "$PKLVVER*40"}));

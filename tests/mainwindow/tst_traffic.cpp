@@ -2,6 +2,7 @@
 // per batch, the overflow lamps and the statistics window.
 
 #include "mainwindow/simfixture.h"
+#include "mainwindow/viewerlist.h"
 #include "mainwindow/viewerpanel.h"
 #include "ui/amadvled.h"
 #include "ui/stats.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollBar>
 
 using Sentences = QList<QByteArray>;
@@ -161,8 +163,12 @@ void TestTraffic::statisticsWindow()
     m_f.ui().miStats->trigger();
     QVERIFY(m_f.ui().miStats->isChecked());
     QVERIFY(stats.isVisible());
-    QCOMPARE(stats.pos(), QPoint(m_f.form->frameGeometry().x() + m_f.form->frameGeometry().width(),
-                                 m_f.form->frameGeometry().y()));
+    // Beside the window as far as the screen allows (tst_screens places it
+    // on real screen sizes).
+    const QRect screen = m_f.form->screen()->availableGeometry();
+    QVERIFY(screen.contains(stats.frameGeometry()));
+    QCOMPARE(stats.frameGeometry().right(),
+             std::min(screen.right(), m_f.form->frameGeometry().right() + stats.frameGeometry().width()));
     QTRY_COMPARE(receivedWithoutKeepAlives(*m_sim), Sentences{"$PKLVSTAT,C,1*61"});
     QCOMPARE(stats.pbProcTime->value(), 0);
 

@@ -1,0 +1,120 @@
+// The README's pictures of the traffic monitor: the window connected over
+// loopback TCP to the simulated multiplexer, which sends its generated,
+// TAG-blocked traffic; first the line view paused with a selection, then the
+// "Sentences" view. Run under Xvfb by scripts/screenshots:
+//   screenshots <folder>   writes monitor-paused.png and monitor-sentences.png
+
+#include "../tests/mainwindow/recordingdialogs.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/mainformui.h"
+#include "mainwindow/startup.h"
+#include "mainwindow/viewerlist.h"
+#include "mainwindow/viewerpanel.h"
+#include "mainwindow/viewersentences.h"
+#include "sim/simhost.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+
+namespace
+{
+
+void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+bool save(QWidget &window, const QString &path)
+{
+    runEventsFor(300);
+    if (!window.grab().save(path)) {
+        std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    SetApplicationIdentity();
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: screenshots <folder>\n");
+        return 2;
+    }
+    const QDir folder(args.at(1));
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+
+    TSimSettings device;
+    device.tagBlocks = true;
+    device.statisticsIntervalMs = 3600 * 1000;
+    TSimHost sim(device);
+    const quint16 port = sim.listenTcp();
+    TRecordingDialogs dialogs;
+    TMainForm form(dialogs, {});
+    form.show();
+    const TMainFormUi &ui = form.ui();
+    ui.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
+    ui.edtMuxPort->setText(QString::number(port));
+    form.selectConnection(QStringLiteral("TCP"));
+    form.btnConnectClick();
+    if (!runEventsUntil([&] { return form.ControlsEnabled(); }, 10000)) {
+        std::fprintf(stderr, "screenshots: the configuration was not read\n");
+        return 1;
+    }
+
+    // A few seconds of traffic with time stamps and sources, then pause and
+    // select three lines.
+    ui.chbTimeShow->setChecked(true);
+    ui.chbSourceShow->setChecked(true);
+    sim.run([](TSimDevice &d) { d.startTraffic(25); });
+    runEventsFor(6000);
+    ui.btnPause->click();
+    runEventsFor(1500);
+    TNmeaViewer *viewer = ui.NmeaViewer;
+    const int last = viewer->model()->rowCount() - 1;
+    viewer->selectionModel()->select(
+        QItemSelection(viewer->model()->index(last - 8, 0), viewer->model()->index(last - 6, 0)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    viewer->setFocus();
+    if (!save(form, folder.filePath(QStringLiteral("monitor-paused.png")))) return 1;
+
+    ui.btnPause->click();
+    ui.ViewerTabs->setCurrentWidget(ui.SentencesView);
+    ui.SentencesView->sortByColumn(TSentenceStats::CountColumn, Qt::DescendingOrder);
+    runEventsFor(3000);
+    if (!save(form, folder.filePath(QStringLiteral("monitor-sentences.png")))) return 1;
+    sim.run([](TSimDevice &d) { d.stopTraffic(); });
+    form.close();
+    return 0;
+}
