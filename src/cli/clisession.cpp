@@ -177,8 +177,9 @@ void TCliSession::waitIdentified()
             [this] {
                 if (m_timedOut)
                     throw ECliFailure(m_session.TimeOutMessage, true);
+                // A reply that did not read has been reported already.
                 if (m_identifyExpired)
-                    throw ECliFailure(NoResponse);
+                    throw ECliFailure(NoResponse, hasReported());
             });
 }
 
@@ -225,6 +226,13 @@ void TCliSession::waitUntil(const std::function<bool()> &done)
 void TCliSession::stop()
 {
     m_stopped = true;
+    wake();
+}
+
+void TCliSession::fail(const QString &reason)
+{
+    if (m_lostReason.isEmpty())
+        m_lostReason = reason;
     wake();
 }
 

@@ -35,7 +35,12 @@ void RunIdentify(const TCliRequest &r, TCliIo &io)
         for (const auto &[key, value] : fields)
             text += (key + QStringLiteral(": ") + value).toUtf8() + '\n';
     }
+    // The link's end forgets the host interface; an unsupported device has
+    // none, which the identification has already said.
+    const bool supported = s.HostInterface != hiUnknown;
     cli.close();
     io.out().write(text);
     io.flush();
+    if (!supported)
+        throw ECliFailure(TCapabilityReading{TCapabilityReading::Unsupported}.message(), cli.hasReported());
 }

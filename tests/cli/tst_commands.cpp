@@ -93,7 +93,8 @@ void TestCommands::identifyOfUnsupportedDeviceStillTells()
     faults.badCapability = true;
     sim.setFaults(faults);
     const CliResult r = runTvlctl({QStringLiteral("--tcp"), tcpAddress(sim.listenTcp()), QStringLiteral("identify")});
-    QCOMPARE(r.exitCode, 0);
+    // What it is gets printed; that tvlctl cannot work with it is a failure.
+    QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.err, QByteArray("tvlctl: This version of TVLConfig does not support the connected multiplexer.\n"));
     QVERIFY(r.out.contains("\nserial: 10234\n"));
 }
