@@ -2,6 +2,7 @@
 // multiplexer over loopback TCP.
 
 #include "cli/clitest.h"
+#include "cli/scripteddevice.h"
 #include "link/comm.h"
 #include "sim/simhost.h"
 
@@ -18,6 +19,7 @@ private Q_SLOTS:
     void identify_data();
     void identify();
     void identifyOfUnsupportedDeviceStillTells();
+    void identifyOfABareVersionReply();
     void sendAndWait_data();
     void sendAndWait();
     void sendWritesEachTextInOrder();
@@ -97,6 +99,16 @@ void TestCommands::identifyOfUnsupportedDeviceStillTells()
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.err, QByteArray("tvlctl: This version of TVLConfig does not support the connected multiplexer.\n"));
     QVERIFY(r.out.contains("\nserial: 10234\n"));
+}
+
+void TestCommands::identifyOfABareVersionReply()
+{
+    TScriptedDevice device({"$PKLVVER", {}, 0, {}});
+    const CliResult r = runTvlctl({QStringLiteral("--tcp"), tcpAddress(device.port()), QStringLiteral("identify")});
+    QCOMPARE(r.exitCode, 1);
+    // The one line names the sentence that lacked the field.
+    QCOMPARE(r.err, "tvlctl: Missing field 1 in sentence: " + FrameSentence("$PKLVVER").chopped(2) + "\n");
+    QCOMPARE(r.out, QByteArray());
 }
 
 void TestCommands::sendAndWait_data()
