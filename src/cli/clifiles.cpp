@@ -48,6 +48,21 @@ private:
     struct sigaction m_old[Count];
 };
 
+// Writes all of the content; false with the system's reason when it cannot.
+// A short write says nothing by itself: the next one tells why.
+bool writeAll(QFileDevice &file, const QByteArray &content, QString &reason)
+{
+    for (qint64 done = 0; done < content.size();) {
+        const qint64 n = file.write(content.constData() + done, content.size() - done);
+        if (n <= 0) {
+            reason = file.errorString();
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
 } // namespace
 
 bool IsStandardStream(const QString &path)
@@ -190,8 +205,9 @@ void TCliOutput::writeRegular(const QByteArray &content)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(file.errorString());
     // Not committed, the temporary file goes with the object.
-    if (file.write(content) != content.size() || file.error() != QFileDevice::NoError)
-        fail(file.errorString());
+    QString reason;
+    if (!writeAll(file, content, reason))
+        fail(reason);
     if (!file.commit())
         fail(file.errorString());
 }
@@ -201,7 +217,8 @@ void TCliOutput::writeStream(const QByteArray &content)
     QFile file(m_path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(file.errorString());
-    if (file.write(content) != content.size() || file.error() != QFileDevice::NoError)
-        fail(file.errorString());
+    QString reason;
+    if (!writeAll(file, content, reason))
+        fail(reason);
     file.close();
 }

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <thread>
@@ -206,6 +207,9 @@ void TestReadChecks::targets_data()
     QTest::newRow("old file too large to keep")
         << "large file" << 1 << "Unable to write to %1: its other sections cannot be kept: it is larger than 1048576 bytes";
     QTest::newRow("no temporary folder") << "no temp" << 0 << QString();
+    // A file system that takes no more, without filling a real disk: the
+    // file size limit of the process.
+    QTest::newRow("regular file that cannot grow") << "size limit" << 1 << "Unable to write to %1: File too large";
 }
 
 void TestReadChecks::targets()
@@ -240,6 +244,16 @@ void TestReadChecks::targets()
     } else if (target == QLatin1String("large file")) {
         before = foreign + QByteArray(2 * 1024 * 1024, 'x') + "\r\n";
         QVERIFY(writeFile(file, before));
+    } else if (target == QLatin1String("size limit")) {
+        before = foreign;
+        QVERIFY(writeFile(file, before));
+        setup = [](QProcess &p) {
+            p.setChildProcessModifier([] {
+                const rlimit limit{200, 200};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ::signal(SIGXFSZ, SIG_IGN);
+            });
+        };
     } else if (target == QLatin1String("no temp")) {
         output = QStringLiteral("-");
         setup = [this](QProcess &p) {
@@ -266,7 +280,8 @@ void TestReadChecks::targets()
         written = r.out;
     else if (target == QLatin1String("stdout file") || target == QLatin1String("old file"))
         written = readFile(file);
-    if (target == QLatin1String("large file"))
+    // A file that could not be replaced is as it was.
+    if (target == QLatin1String("large file") || target == QLatin1String("size limit"))
         QCOMPARE(readFile(file), before);
     if (!written.isEmpty() || target == QLatin1String("fifo") || target.startsWith(QLatin1String("stdout p"))) {
         QVERIFY2(written.startsWith(target == QLatin1String("old file") ? foreign + "[Information]\r\n"
