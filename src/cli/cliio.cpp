@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 
 namespace {
 
@@ -171,6 +172,17 @@ void TCliIo::checkOutput()
     flush();
     if (m_outFailed)
         throw ECliFailure(QStringLiteral("Unable to write to standard output: %1").arg(m_outReason));
+}
+
+void TCliIo::pollOutput()
+{
+    if (outFd < 0 || outputEnded())
+        return;
+    // No events asked for: only the end of the other side shows, as an error
+    // on a pipe whose reader has closed it or a hang-up of a terminal.
+    pollfd p{outFd, 0, 0};
+    if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP)))
+        outputFailed(EPIPE, {});
 }
 
 void TCliIo::outputFailed(int error, const QString &reason)

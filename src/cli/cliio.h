@@ -75,6 +75,11 @@ public:
     bool outputClosed() const { return m_outClosed; }
     // Called once when standard output ends (a monitor stops then).
     std::function<void()> onOutputEnded;
+    // Looks whether the reader of standard output has gone without a write
+    // to tell: a monitor of a quiet device would otherwise never learn it.
+    void pollOutput();
+    // The descriptor behind standard output, when there is one.
+    int outFd = -1;
 
     // Standard error is a terminal: progress lines are worth drawing.
     bool progressTerminal = false;

@@ -7,6 +7,9 @@
 
 namespace {
 
+// How often a quiet monitor looks whether its reader is still there.
+constexpr int ReaderPollMs = 200;
+
 // Hooks that point into one run; the io and host outlive it.
 struct MonitorHooks {
     TCliIo &io;
@@ -51,8 +54,12 @@ void RunMonitor(const TCliRequest &r, TCliIo &io)
         if (batch)
             batch();
     };
-    // A reader that has gone (`| head`) or a full disk ends the run.
+    // A reader that has gone (`| head`) or a full disk ends the run, also
+    // while the device is quiet.
     io.onOutputEnded = [&cli] { cli.stop(); };
+    QTimer readerGone;
+    QObject::connect(&readerGone, &QTimer::timeout, &cli, [&io] { io.pollOutput(); });
+    readerGone.start(ReaderPollMs);
     // A log that cannot be written closes itself, and the run ends: what was
     // asked for no longer happens.
     QString logFailure;

@@ -30,6 +30,7 @@ int main(int argc, char *argv[])
     TCliIo io(out, err);
     io.progressTerminal = ::isatty(STDERR_FILENO);
     io.outTerminal = ::isatty(STDOUT_FILENO);
+    io.outFd = STDOUT_FILENO;
     io.errTerminal = io.progressTerminal;
     TCliInterrupt interrupt;
     io.interrupt = &interrupt;

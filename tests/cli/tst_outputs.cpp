@@ -69,6 +69,10 @@ void TestOutputs::outputEnds_data()
         << QStringList{"monitor", "--log", "/dev/full"} << "pipe" << 1
         << "Unable to write to the log /dev/full: No space left on device";
     QTest::newRow("monitor into head") << QStringList{"monitor"} << "head 3" << 0 << QString();
+    // After its dump the device says nothing more: no write tells of the
+    // reader that left.
+    QTest::newRow("monitor of a quiet device into head") << QStringList{"monitor", "--filter", "mux"} << "head 3"
+                                                          << 0 << QString();
     QTest::newRow("identify into a reader that left") << QStringList{"identify"} << "head 0" << 0 << QString();
     QTest::newRow("read into a reader that left") << QStringList{"read"} << "head 0" << 0 << QString();
 }
@@ -81,7 +85,8 @@ void TestOutputs::outputEnds()
     QFETCH(QString, message);
 
     TSimHost sim;
-    sim.run([](TSimDevice &d) { d.startTraffic(20); });
+    if (!command.contains(QStringLiteral("mux")))
+        sim.run([](TSimDevice &d) { d.startTraffic(20); });
     const QStringList arguments = QStringList{QStringLiteral("--tcp"), tcpAddress(sim.listenTcp())} + command;
     std::unique_ptr<QProcess> process;
     if (output.startsWith(QLatin1String("head"))) {
