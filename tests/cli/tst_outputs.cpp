@@ -11,6 +11,11 @@
 #include <QBuffer>
 #include <QTest>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 class TestOutputs : public QObject
 {
     Q_OBJECT
@@ -21,6 +26,7 @@ private Q_SLOTS:
     void terminalSafe();
     void deviceTextOnTerminal_data();
     void deviceTextOnTerminal();
+    void interruptWhileOutputIsStuck();
 };
 
 namespace {
@@ -180,6 +186,46 @@ void TestOutputs::deviceTextOnTerminal()
     // Nothing the terminal would act on gets through.
     if (terminal)
         QVERIFY(!r.out.contains('\x1b') && !r.err.contains('\x1b') && !r.out.contains('\x07'));
+}
+
+void TestOutputs::interruptWhileOutputIsStuck()
+{
+    // A reader that does not read: once the smallest pipe is full, tvlctl
+    // waits in a write and cannot take Ctrl-C the usual way.
+    QList<QByteArray> flood;
+    for (int i = 0; i < 20; ++i)
+        flood << "$GPTXT,01,01,02,LINE " + QByteArray::number(i);
+    TScriptedDevice device({"$PKLVVER,3.10.1,Trevalo-3,10234,A011", flood, 5, {}});
+    int pipe[2];
+    QCOMPARE(::pipe(pipe), 0);
+    QVERIFY(::fcntl(pipe[0], F_SETPIPE_SZ, 4096) > 0);
+    const auto process = startTvlctl({QStringLiteral("--tcp"), tcpAddress(device.port()), QStringLiteral("monitor")},
+                                     [out = pipe[1]](QProcess &p) {
+                                         p.setChildProcessModifier([out] { ::dup2(out, STDOUT_FILENO); });
+                                     });
+    ::close(pipe[1]);
+    const auto pid = pid_t(process->processId());
+    QVERIFY(pid > 0);
+    // While the device floods, what waits in the pipe stops growing: tvlctl
+    // is stuck in a write.
+    const auto queued = [&] {
+        int n = 0;
+        return ::ioctl(pipe[0], FIONREAD, &n) == 0 ? n : -1;
+    };
+    int before = -1;
+    for (int i = 0; i < 40 && (before <= 0 || before != queued()); ++i) {
+        before = queued();
+        QTest::qWait(250);
+    }
+    QVERIFY(before > 0 && before == queued());
+    QCOMPARE(process->state(), QProcess::Running);
+
+    ::kill(pid, SIGINT);
+    QTest::qWait(300);
+    if (process->state() == QProcess::Running)
+        ::kill(pid, SIGINT);
+    QVERIFY(process->waitForFinished(5000));
+    ::close(pipe[0]);
 }
 
 QTEST_GUILESS_MAIN(TestOutputs)
