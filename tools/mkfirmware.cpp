@@ -15,12 +15,22 @@
 
 namespace {
 
+const char UsageText[] = "usage: mkfirmware --embedded-cpp OUT.cpp\n"
+                         "       mkfirmware OUT.tvl [--version A.B.C] [--type N] [--size BYTES]"
+                         " [--seed N] [--corrupt] [--format N]\n";
+
 int usage()
 {
-    std::fprintf(stderr, "usage: mkfirmware --embedded-cpp OUT.cpp\n"
-                         "       mkfirmware OUT.tvl [--version A.B.C] [--type N] [--size BYTES]"
-                         " [--seed N] [--corrupt] [--format N]\n");
+    std::fputs(UsageText, stderr);
     return 2;
+}
+
+// Asked for: the text goes to standard output, and only a failure to write
+// it fails.
+int help()
+{
+    std::fputs(UsageText, stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
 bool write(const char *path, const QByteArray &data)
@@ -54,13 +64,18 @@ int main(int argc, char **argv)
 {
     if (argc < 2)
         return usage();
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
+        return help();
     FirmwareImageParams params;
     if (std::strcmp(argv[1], "--embedded-cpp") == 0) {
         if (argc != 3)
             return usage();
         return write(argv[2], asCpp(BuildFirmwareImage(params))) ? 0 : 1;
     }
+    // An option where the output belongs is a mistake, not a file name.
     const char *out = argv[1];
+    if (out[0] == '-')
+        return usage();
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         const char *v = i + 1 < argc ? argv[i + 1] : nullptr;

@@ -176,9 +176,19 @@ bool takesOption(TCliRequest &r, const QString &name, const std::optional<QStrin
         flag(r.json);
         return true;
     case C::Read:
-        if (!is("-o") && !is("--output"))
+        if (is("-o") || is("--output"))
+            r.file = value();
+        else if (is("--timeout"))
+            r.readTimeout = positiveNumber(name, value());
+        else if (is("--keep-going"))
+            flag(r.keepGoing);
+        else
             return false;
-        r.file = value();
+        return true;
+    case C::Write:
+        if (!is("--partial"))
+            return false;
+        flag(r.partial);
         return true;
     case C::Firmware:
         if (!is("--yes") && !is("-y"))
@@ -246,7 +256,7 @@ void checkRequest(TCliRequest &r, bool timeoutGiven)
         usage(QStringLiteral("--udp-all only monitors; %1 needs --udp, --tcp or --serial").arg(name));
     if (r.diagnostic && r.logFile.isEmpty())
         usage(QStringLiteral("--diagnostic needs --log FILE"));
-    if (timeoutGiven && r.waitKind == rkNone)
+    if (r.command == C::Send && timeoutGiven && r.waitKind == rkNone)
         usage(QStringLiteral("--timeout needs --wait"));
     if (r.command == C::Write && r.file.isEmpty())
         usage(QStringLiteral("write needs the configuration FILE"));

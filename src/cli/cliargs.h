@@ -39,6 +39,9 @@ struct TCliRequest {
 
     // read (empty or "-": standard output), write
     QString file;
+    double readTimeout = 30; // read: seconds until the whole read gives up
+    bool keepGoing = false;  // read: save despite bad replies
+    bool partial = false;    // write: accept a file with missing keys
 
     // send
     QStringList texts;

@@ -46,7 +46,9 @@ Options:
   --log FILE        log the traffic in both directions to FILE (replaced)
   --diagnostic      write the log with time, link and direction
 Without a limit it runs until interrupted (Ctrl-C), which ends it with
-status 0. A lost connection ends it with status 1.
+status 0, as does a reader of standard output that goes away (| head). A
+lost connection, a device that sent nothing at all and a log that cannot be
+written end it with status 1.
 )";
 
 const char Identify[] = R"(Usage: tvlctl CONNECTION identify [--json]
@@ -63,23 +65,43 @@ Options:
 Not available with --udp-all.
 )";
 
-const char Read[] = R"(Usage: tvlctl CONNECTION read [-o FILE]
+const char Read[] = R"(Usage: tvlctl CONNECTION read [-o FILE] [--timeout S] [--keep-going]
 
 Identifies the device, reads its whole configuration and writes it as a
-configuration file to FILE (other sections of an existing FILE are kept),
-or to standard output.
+configuration file to FILE, or to standard output. A regular FILE is
+replaced once the new content is complete, keeping the sections of other
+programs; anything else (a pipe, a device) is written as a stream.
+
+A reply that does not read, or a value outside its range, fails the read
+and no file is written.
 
 Options:
-  -o, --output FILE write to FILE instead of standard output
+  -o, --output FILE write to FILE instead of standard output ("-")
+  --timeout S       give up when the read has not ended after S seconds
+                    (default 30)
+  --keep-going      save what was read despite bad replies, with a warning
+                    for each
 Not available with --udp-all.
 )";
 
-const char Write[] = R"(Usage: tvlctl CONNECTION write FILE
+const char Write[] = R"(Usage: tvlctl CONNECTION write FILE [--partial]
 
-Loads the configuration file FILE and writes the whole configuration into
-the device, the routing, Modbus and AIS MOB tables included. The device is
-identified and read first, as on connecting. Shows its progress when
-standard error is a terminal.
+Loads the configuration file FILE ("-": standard input) and writes the
+whole configuration into the device, the routing, Modbus and AIS MOB tables
+included. The device is identified and read first, as on connecting. Shows
+its progress when standard error is a terminal.
+
+Before anything is connected the file is read once and checked: every key
+of a complete configuration present, every value within its range, every
+text within its length and free of characters that cannot travel in a
+sentence (* , $ ! \ ^ ~ and control characters), every table within the
+device's size (50 routes, 30 Modbus entries, 8 AIS MOB entries). The ranges
+that depend on the model are checked once the device has identified itself,
+still before anything is written.
+
+Options:
+  --partial         accept a file with missing keys; they take the defaults
+                    of the desktop program's loader
 Not available with --udp-all.
 )";
 

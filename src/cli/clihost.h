@@ -26,6 +26,9 @@ public:
     // How many messages have reached standard error so far.
     int messageCount() const { return m_messages; }
 
+    // A message of the session; when it returns true the command has taken
+    // it (to report it its own way) and it is not printed.
+    std::function<bool(const QString &text)> onMessage;
     // A sentence the viewer would show (statistics replies never are).
     std::function<void(const TSentence &)> onShown;
     // Every proprietary reply, before the dispatcher acts on it.

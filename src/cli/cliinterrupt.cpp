@@ -13,9 +13,22 @@ namespace {
 // A signal handler may only write to a descriptor; the notifier wakes the
 // event loop on the other end.
 int g_pipe[2] = {-1, -1};
+// A signal has come that the main thread has not taken yet.
+volatile sig_atomic_t g_waiting = 0;
 
-extern "C" void onSignal(int)
+extern "C" void onSignal(int signal)
 {
+    // The main thread may be stuck, say writing to a reader that does not
+    // read: a second signal before it has taken the first ends the run as
+    // the signal always does.
+    if (g_waiting) {
+        struct sigaction action = {};
+        action.sa_handler = SIG_DFL;
+        ::sigaction(signal, &action, nullptr);
+        ::raise(signal);
+        return;
+    }
+    g_waiting = 1;
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
 }
@@ -57,5 +70,6 @@ void TCliInterrupt::drain()
 {
     char bytes[16];
     [[maybe_unused]] const ssize_t n = ::read(g_pipe[0], bytes, sizeof bytes);
+    g_waiting = 0;
     Q_EMIT requested();
 }

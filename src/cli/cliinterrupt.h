@@ -1,6 +1,8 @@
 #pragma once
 // Ctrl-C (SIGINT) and SIGTERM as a signal on the main thread, so that a
 // monitor can end like any other run: log closed, output flushed, status 0.
+// A second one before the main thread has taken the first ends the process
+// at once, as an unwatched signal does.
 
 #include <QObject>
 

@@ -181,8 +181,9 @@ bool TCliSession::waitVersionReply()
             [this] {
                 if (m_timedOut)
                     throw ECliFailure(m_session.TimeOutMessage(), true);
+                // A reply that did not read has been reported already.
                 if (m_identifyExpired)
-                    throw ECliFailure(NoResponse);
+                    throw ECliFailure(NoResponse, hasReported());
             });
     return m_identified;
 }
@@ -236,6 +237,13 @@ void TCliSession::waitUntil(const std::function<bool()> &done)
 void TCliSession::stop()
 {
     m_stopped = true;
+    wake();
+}
+
+void TCliSession::fail(const QString &reason)
+{
+    if (m_lostReason.isEmpty())
+        m_lostReason = reason;
     wake();
 }
 

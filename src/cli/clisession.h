@@ -57,6 +57,8 @@ public:
     // Until stop(); only a lost link ends it otherwise.
     void runUntilStopped();
     void stop();
+    // Ends the wait in progress, and every later one, with ECliFailure(reason).
+    void fail(const QString &reason);
     // Until done() holds; wake() makes it look again. ECliFailure when the
     // link fails meanwhile.
     void waitUntil(const std::function<bool()> &done);

@@ -1,13 +1,16 @@
 #include "cli/cliargs.h"
 #include "cli/clicommands.h"
+#include "cli/clidumpcheck.h"
+#include "cli/clifiles.h"
 #include "cli/cliio.h"
 #include "cli/clisession.h"
 #include "config/inifile.h"
+#include "config/layouts.h"
+#include "config/validate.h"
+#include "nmea/identity.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
+#include <QTimer>
+#include <optional>
 
 namespace {
 
@@ -19,27 +22,69 @@ QString toolTitle()
         .arg(TVL_VERSION_PATCH);
 }
 
-bool toStandardOutput(const QString &file)
+// A configuration file is a few kilobytes; this is far beyond any.
+constexpr qint64 MaxConfigurationBytes = 1024 * 1024;
+
+// One line for several problems: the first, and how many more.
+QString firstOf(const QStringList &problems)
 {
-    return file.isEmpty() || file == QLatin1String("-");
+    if (problems.size() == 1)
+        return problems.first();
+    return QStringLiteral("%1 (and %2 more)").arg(problems.first()).arg(problems.size() - 1);
 }
 
-// Everything that can be known about the file without the device, so that a
-// wrong name fails before a connection is made.
-void checkConfigurationFile(const QString &file)
+// The whole file, read once: a pipe or FIFO gives its content only once.
+QByteArray readConfigurationFile(const QString &file)
 {
-    const QFileInfo info(file);
-    if (info.isDir())
-        throw ECliFailure(QStringLiteral("Unable to read \"%1\": it is a folder").arg(file));
-    QFile probe(file);
-    if (!probe.open(QIODevice::ReadOnly))
-        throw ECliFailure(QStringLiteral("Unable to read \"%1\": %2").arg(file, probe.errorString()));
-    const std::optional<IniFile> ini = IniFile::read(file);
-    if (!ini)
-        throw ECliFailure(QStringLiteral("Unable to read \"%1\"").arg(file));
-    if (!ini->hasSection("Configuration"))
+    const TCliInput input = ReadInputOnce(file, MaxConfigurationBytes);
+    if (!input.ok())
+        throw ECliFailure(QStringLiteral("Unable to read \"%1\": %2").arg(file, input.error));
+    if (!IniFile(input.data).hasSection(FileSecConfiguration))
         throw ECliFailure(QStringLiteral("\"%1\" is not a configuration file").arg(file));
+    return input.data;
 }
+
+// Refuses a file the device cannot take as it is, naming the first problem.
+void checkConfigurationFile(const QString &file, const QByteArray &content, bool partial, std::optional<bool> withN2K)
+{
+    QList<TConfigProblem> problems = CheckConfigurationContent(content, TConfigRules{withN2K});
+    if (partial)
+        problems.removeIf([](const TConfigProblem &p) { return p.kind == TConfigProblem::Incomplete; });
+    if (problems.isEmpty())
+        return;
+    const TConfigProblem &first = problems.first();
+    if (first.kind == TConfigProblem::Incomplete) {
+        throw ECliFailure(QStringLiteral("\"%1\" is not a complete configuration: %2 (--partial writes it anyway, "
+                                         "with defaults for what is missing)")
+                              .arg(file, first.text));
+    }
+    QStringList texts;
+    for (const TConfigProblem &p : problems)
+        texts << p.text;
+    const QString model = withN2K ? (*withN2K ? QStringLiteral(" for this multiplexer (with NMEA 2000)")
+                                              : QStringLiteral(" for this multiplexer (without NMEA 2000)"))
+                                  : QString();
+    throw ECliFailure(QStringLiteral("\"%1\"%2: %3").arg(file, model, firstOf(texts)));
+}
+
+// Gives up on a read that has not ended in time: a device may repeat its
+// dump for ever without the silence that ends a stalled one.
+class ReadDeadline
+{
+public:
+    ReadDeadline(TCliSession &cli, double seconds)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, &cli, [&cli, seconds] {
+            cli.fail(QStringLiteral("The configuration read did not end within %1 s").arg(seconds));
+        });
+        m_timer.start(int(seconds * 1000));
+    }
+    void stop() { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+};
 
 // Draws "step N of M" on a terminal and ends the line however the run ends.
 class ProgressLine
@@ -68,41 +113,51 @@ private:
 
 void RunRead(const TCliRequest &r, TCliIo &io)
 {
-    if (!toStandardOutput(r.file) && !QFileInfo(r.file).absoluteDir().exists())
-        throw ECliFailure(QStringLiteral("Unable to write to %1").arg(r.file));
+    TCliOutput output(r.file, io);
+    output.prepare();
 
     TCliSession cli(io);
-    cli.open(*r.connection);
-    cli.waitConfigurationRead();
-    cli.close();
+    QStringList problems;
+    {
+        TDumpCheck check(cli);
+        ReadDeadline deadline(cli, r.readTimeout);
+        cli.open(*r.connection);
+        cli.waitConfigurationRead();
+        deadline.stop();
+        cli.close();
+        problems = check.problems();
+    }
+    if (!problems.isEmpty()) {
+        // What was read is not the device's configuration: no file, unless
+        // the user wants what there is.
+        if (!r.keepGoing)
+            throw ECliFailure(firstOf(problems) + QStringLiteral("; --keep-going saves what was read"));
+        for (const QString &p : problems)
+            io.error(QStringLiteral("warning: %1").arg(p));
+    }
 
     const TMuxSession &s = cli.session();
-    QTemporaryDir scratch;
-    const QString target = toStandardOutput(r.file) ? scratch.filePath(QStringLiteral("read.ini")) : r.file;
-    try {
-        cli.config().SaveToFile(target, toolTitle(), s.DeviceName(), s.VersionText(), s.DeviceSerial());
-    } catch (const EError &e) {
-        throw ECliFailure(e.message());
-    }
-    if (toStandardOutput(r.file)) {
-        QFile saved(target);
-        if (!saved.open(QIODevice::ReadOnly))
-            throw ECliFailure(QStringLiteral("Unable to write to %1").arg(target));
-        io.out().write(saved.readAll());
-        io.flush();
-    }
+    output.write(cli.config().SaveToBytes(output.existing(), toolTitle(), s.DeviceName(), s.VersionText(),
+                                          s.DeviceSerial()));
 }
 
 void RunWrite(const TCliRequest &r, TCliIo &io)
 {
-    checkConfigurationFile(r.file);
+    // Everything about the file that the device does not decide is known
+    // before anything is connected.
+    const QByteArray content = readConfigurationFile(r.file);
+    checkConfigurationFile(r.file, content, r.partial, std::nullopt);
 
     TCliSession cli(io);
+    ReadDeadline deadline(cli, TCliRequest().readTimeout);
     cli.open(*r.connection);
     // The read empties the model's tables, so the file is loaded after it,
     // as the desktop loads a file into a connected window.
     cli.waitConfigurationRead();
-    cli.config().LoadFromFile(r.file);
+    deadline.stop();
+    // The model decides some ranges; nothing has been changed yet.
+    checkConfigurationFile(r.file, content, r.partial, HasN2K(cli.session().Capabilities()));
+    cli.config().LoadFromContent(content);
     {
         ProgressLine progress(io);
         cli.runSteps(SubmitAllSteps(cli.config()), [&](int done, int total) { progress.show(done, total); });

@@ -2,14 +2,17 @@
 
 #include "cli/cliargs.h"
 #include "cli/clicommands.h"
+#include "cli/clifiles.h"
 #include "cli/cliio.h"
 #include "cli/clilog.h"
 #include "cli/clisession.h"
 #include "firmware/image.h"
 #include "session/firmwareupdate.h"
 
-#include <QFile>
+#include <QDir>
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -98,24 +101,37 @@ QString hex(uint32_t value, int digits)
     return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
 }
 
+// The firmware file, read once: a pipe gives its content only once. Like
+// the loader, nothing beyond one buffer of payload is read.
+QByteArray readFirmwareFile(const QString &path)
+{
+    const TCliInput input = ReadInputOnce(path, FirmwareHeaderSize + FirmwareBufferSize, true);
+    if (input.ok())
+        return input.data;
+    const QString name = QDir::toNativeSeparators(path);
+    throw ECliFailure(input.opened ? QStringLiteral("Cannot read firmware file \"%1\": %2").arg(name, input.error)
+                                   : QStringLiteral("Cannot open firmware file \"%1\": %2").arg(name, input.error));
+}
+
 void firmwareInfo(const TCliRequest &r, TCliIo &io)
 {
+    const QByteArray data = readFirmwareFile(r.file);
     // The loader's verdict and messages; a corrupt file is still described.
     QString verdict;
     try {
         TFirmwareImage probe;
-        probe.LoadFile(r.file);
+        probe.LoadFileData(data, r.file);
     } catch (const EInOutError &e) {
         verdict = e.message();
     }
-    QFile file(r.file);
     if (!verdict.isEmpty() && verdict != QLatin1String("Firmware file is corrupt"))
         throw ECliFailure(verdict);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ECliFailure(file.errorString());
-    const QByteArray data = file.read(FirmwareHeaderSize + FirmwareBufferSize);
+    // Only a file with a whole header gets here; the payload is what follows
+    // it, at most one buffer.
+    if (data.size() < FirmwareHeaderSize)
+        throw ECliFailure(QStringLiteral("Firmware file is corrupt"));
     const TFirmwareHeader h = TFirmwareHeader::fromBytes(data.constData());
-    const qsizetype size = data.size() - FirmwareHeaderSize;
+    const qsizetype size = std::clamp<qsizetype>(data.size() - FirmwareHeaderSize, 0, FirmwareBufferSize);
     std::vector<uint8_t> buffer(FirmwareBufferSize, 0xFF);
     std::memcpy(buffer.data(), data.constData() + FirmwareHeaderSize, size_t(size));
     const uint32_t computed = ImageChecksum(buffer.data());
@@ -140,13 +156,21 @@ void firmwareInfo(const TCliRequest &r, TCliIo &io)
 void firmwareUpdate(const TCliRequest &r, TCliIo &io)
 {
     // A file that the update would refuse fails before the device is touched.
+    // The update loads its file by name; it gets the bytes read here, so that
+    // a pipe is read once.
+    std::optional<TMemoryFile> copy;
+    QString file = r.file;
     if (!r.file.isEmpty()) {
+        const QByteArray data = readFirmwareFile(r.file);
         try {
             TFirmwareImage probe;
-            probe.LoadFile(r.file);
+            probe.LoadFileData(data, r.file);
         } catch (const EInOutError &e) {
             throw ECliFailure(e.message());
         }
+        copy.emplace(data);
+        if (!copy->path().isEmpty())
+            file = copy->path();
     }
 
     TCliSession cli(io);
@@ -173,7 +197,7 @@ void firmwareUpdate(const TCliRequest &r, TCliIo &io)
     const int before = cli.host().messageCount() + view.messageCount();
     auto said = [&] { return cli.host().messageCount() + view.messageCount() > before; };
     const auto source = r.file.isEmpty() ? TFirmwareUpdate::EmbeddedImage : TFirmwareUpdate::ChosenFile;
-    if (!update.start(source, r.file))
+    if (!update.start(source, file))
         throw ECliFailure(said() ? io.lastError() : QStringLiteral("The firmware update did not start"), said());
     cli.waitUntil([&] { return ended; });
     if (!succeeded)

@@ -59,6 +59,7 @@ void RunIdentify(const TCliRequest &r, TCliIo &io)
     const TMuxSession &s = cli.session();
     // Closing forgets the host interface.
     const QByteArray text = formatted(identityFields(s), r.json);
+    const bool supported = s.HostInterface() != hiUnknown;
     cli.close();
     io.out().write(text);
     io.flush();
@@ -67,4 +68,8 @@ void RunIdentify(const TCliRequest &r, TCliIo &io)
         throw ECliFailure(io.lastError(), true);
     if (!IsFirmwareCompatible(s.FirmwareVersion()))
         throw ECliFailure(QLatin1String(TMuxSession::IncompatibleFirmwareNotice));
+    // A word that could not be read, or that names no device this tool
+    // knows, has been reported; the device is then not one to configure.
+    if (!supported && cli.hasReported())
+        throw ECliFailure(io.lastError(), true);
 }

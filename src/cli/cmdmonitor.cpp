@@ -5,6 +5,24 @@
 #include "cli/clisession.h"
 #include "nmea/sentence.h"
 
+namespace {
+
+// How often a quiet monitor looks whether its reader is still there.
+constexpr int ReaderPollMs = 200;
+
+// Hooks that point into one run; the io and host outlive it.
+struct MonitorHooks {
+    TCliIo &io;
+    TCliHost &host;
+    ~MonitorHooks()
+    {
+        io.onOutputEnded = {};
+        host.onMessage = {};
+    }
+};
+
+} // namespace
+
 void RunMonitor(const TCliRequest &r, TCliIo &io)
 {
     TCliSession cli(io);
@@ -18,6 +36,7 @@ void RunMonitor(const TCliRequest &r, TCliIo &io)
             throw ECliFailure(e.message());
         }
     }
+    const MonitorHooks hooks{io, cli.host()};
 
     int printed = 0;
     cli.host().onShown = [&](const TSentence &sentence) {
@@ -26,6 +45,30 @@ void RunMonitor(const TCliRequest &r, TCliIo &io)
         io.out().write((r.tag ? sentence.TagBlock + sentence.Text : sentence.Text) + '\n');
         if (++printed == r.count)
             cli.stop();
+    };
+    // Whether the device has sent anything at all.
+    bool received = false;
+    const std::function<void()> batch = cli.host().onBatch;
+    cli.host().onBatch = [&received, batch] {
+        received = true;
+        if (batch)
+            batch();
+    };
+    // A reader that has gone (`| head`) or a full disk ends the run, also
+    // while the device is quiet.
+    io.onOutputEnded = [&cli] { cli.stop(); };
+    QTimer readerGone;
+    QObject::connect(&readerGone, &QTimer::timeout, &cli, [&io] { io.pollOutput(); });
+    readerGone.start(ReaderPollMs);
+    // A log that cannot be written closes itself, and the run ends: what was
+    // asked for no longer happens.
+    QString logFailure;
+    cli.host().onMessage = [&](const QString &text) {
+        if (r.logFile.isEmpty() || session.log().isOpen() || !logFailure.isEmpty())
+            return false;
+        logFailure = OneLine(text);
+        cli.stop();
+        return true;
     };
     if (io.interrupt && io.interrupt->watch())
         QObject::connect(io.interrupt, &TCliInterrupt::requested, &cli, [&cli] { cli.stop(); });
@@ -43,4 +86,9 @@ void RunMonitor(const TCliRequest &r, TCliIo &io)
     cli.close();
     session.log().close();
     io.flush();
+    if (!logFailure.isEmpty())
+        throw ECliFailure(QStringLiteral("Unable to write to the log %1: %2").arg(r.logFile, logFailure));
+    // Nothing to show is no monitoring; the time-out may have said so already.
+    if (!received && !io.outputEnded())
+        throw ECliFailure(QStringLiteral("Multiplexer does not respond"));
 }

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 
-#include <cstdio>
+#include <csignal>
 #include <unistd.h>
 
 int main(int argc, char *argv[])
@@ -17,18 +17,25 @@ int main(int argc, char *argv[])
     // would muddle that. QT_LOGGING_RULES still turns them on.
     QLoggingCategory::setFilterRules(QStringLiteral("tvl.*=false"));
 
+    // A reader that goes away (`tvlctl monitor | head`) shows as EPIPE on the
+    // next write, which ends the run quietly, instead of killing it.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    // Descriptors, not stdio: TCliIo collects the output and sees the result
+    // of every write.
     QFile out;
     QFile err;
-    out.open(stdout, QIODevice::WriteOnly);
-    err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    err.open(STDERR_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
     TCliIo io(out, err);
     io.progressTerminal = ::isatty(STDERR_FILENO);
+    io.outTerminal = ::isatty(STDOUT_FILENO);
+    io.outFd = STDOUT_FILENO;
+    io.errTerminal = io.progressTerminal;
     TCliInterrupt interrupt;
     io.interrupt = &interrupt;
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    const int status = RunTvlctl(arguments, io);
-    out.flush();
-    return status;
+    return RunTvlctl(arguments, io);
 }

@@ -20,12 +20,12 @@ int RunTvlctl(const QStringList &arguments, TCliIo &io)
 
 int RunTvlctl(const TCliRequest &r, TCliIo &io)
 {
-    if (r.help) {
-        io.out().write(HelpText(r.command).toUtf8());
-        io.flush();
-        return ceOk;
-    }
     try {
+        if (r.help) {
+            io.out().write(HelpText(r.command).toUtf8());
+            io.checkOutput();
+            return ceOk;
+        }
         switch (r.command) {
         case TCliRequest::Ports: RunPorts(io); break;
         case TCliRequest::Monitor: RunMonitor(r, io); break;
@@ -36,6 +36,8 @@ int RunTvlctl(const TCliRequest &r, TCliIo &io)
         case TCliRequest::Firmware: RunFirmware(r, io); break;
         case TCliRequest::None: return ceUsage;
         }
+        // Success is what reached standard output, not only what was written.
+        io.checkOutput();
     } catch (const ECliFailure &e) {
         // A silent device is reported when the connect sequence gives up on
         // it; the command failing for the same reason need not say it again.
@@ -49,6 +51,5 @@ int RunTvlctl(const TCliRequest &r, TCliIo &io)
         io.error(e.message());
         return ceFailure;
     }
-    io.flush();
     return ceOk;
 }

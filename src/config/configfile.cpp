@@ -11,11 +11,11 @@
 
 namespace {
 
-const QByteArray secInformation = "Information";
-const QByteArray secConfiguration = "Configuration";
-const QByteArray secRouting = "Routing";
-const QByteArray secModbus = "ModBus";
-const QByteArray secMob = "AIS MOB";
+const QByteArray &secInformation = FileSecInformation;
+const QByteArray &secConfiguration = FileSecConfiguration;
+const QByteArray &secRouting = FileSecRouting;
+const QByteArray &secModbus = FileSecModbus;
+const QByteArray &secMob = FileSecMob;
 
 QByteArray latin1(const QString &text)
 {
@@ -146,8 +146,16 @@ void TMuxConfig::LoadFromFile(const QString &fileName)
     const std::optional<IniFile> file = fileName.isEmpty() ? std::nullopt : IniFile::read(fileName);
     if (!file || !QFile::exists(fileName))
         throw EInOutError(QStringLiteral("Unable to read %1").arg(fileName));
-    const IniFile &ini = *file;
+    LoadFromIni(*file);
+}
 
+void TMuxConfig::LoadFromContent(const QByteArray &content)
+{
+    LoadFromIni(IniFile(content));
+}
+
+void TMuxConfig::LoadFromIni(const IniFile &ini)
+{
     ClearRoutes();
     ClearModbus();
     ClearMobs();
@@ -210,10 +218,25 @@ void TMuxConfig::SaveToFile(const QString &fileName, const QString &toolTitle, c
     const EInOutError writeError(QStringLiteral("Unable to write to %1").arg(fileName));
     // The sections of other programs in an existing file must survive; if it
     // cannot be read they would be lost, so nothing is written.
-    std::optional<IniFile> file = IniFile::read(fileName);
+    const std::optional<IniFile> file = IniFile::read(fileName);
     if (!file)
         throw writeError;
-    IniFile &ini = *file;
+    const QByteArray bytes = SaveToBytes(file->toBytes(), toolTitle, deviceName, firmwareVersion, serialNumber);
+
+    // The old file is replaced only once the new one is complete. Unbuffered,
+    // because commit() does not report a failure of its own final flush and
+    // would then put a truncated file in place of the old one.
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw writeError;
+    if (out.write(bytes) != bytes.size() || out.error() != QFileDevice::NoError || !out.commit())
+        throw writeError;
+}
+
+QByteArray TMuxConfig::SaveToBytes(const QByteArray &existing, const QString &toolTitle, const QString &deviceName,
+                                   const QString &firmwareVersion, const QString &serialNumber) const
+{
+    IniFile ini(existing);
     for (const QByteArray &section : {secInformation, secConfiguration, secRouting, secModbus, secMob})
         ini.removeSection(section);
 
@@ -222,7 +245,7 @@ void TMuxConfig::SaveToFile(const QString &fileName, const QString &toolTitle, c
     ini.writeString(secInformation, "Firmware Version", latin1(firmwareVersion));
     ini.writeString(secInformation, "Serial Number", latin1(serialNumber));
 
-    ini.writeString(secConfiguration, "Config Version", "1");
+    ini.writeString(secConfiguration, FileKeyConfigVersion, "1");
     for (const TField<TMuxConfig> *f : ConfigurationFileFields())
         ini.writeString(secConfiguration, f->fileKey, fileValue(*f, *this));
 
@@ -233,14 +256,5 @@ void TMuxConfig::SaveToFile(const QString &fileName, const QString &toolTitle, c
     // An AIS MOB entry is the whole value, never quoted.
     for (qsizetype i = 0; i < Mobs.size(); ++i)
         ini.writeString(secMob, 'R' + decimal(i + 1), Mobs[i].Mmsi.toLatin1());
-
-    // The old file is replaced only once the new one is complete. Unbuffered,
-    // because commit() does not report a failure of its own final flush and
-    // would then put a truncated file in place of the old one.
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw writeError;
-    const QByteArray bytes = ini.toBytes();
-    if (out.write(bytes) != bytes.size() || out.error() != QFileDevice::NoError || !out.commit())
-        throw writeError;
+    return ini.toBytes();
 }

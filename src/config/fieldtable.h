@@ -11,6 +11,7 @@
 // sentences.
 
 #include "common/convert.h"
+#include "common/errors.h"
 #include "nmea/sentence.h"
 
 #include <QByteArray>
@@ -65,7 +66,14 @@ struct TField {
     int64_t max = 0;
     int64_t maxN2K = -1;
     bool (*allowed)(int64_t) = nullptr;
+    // A text's own rule beyond capacity and characters, and how it reads.
+    bool (*allowedText)(const QByteArray &) = nullptr;
+    const char *textRule = "";
     bool wide = false;       // a 64-bit value
+    // What the record's member can hold: a received number outside it would
+    // be stored as some other number.
+    int64_t typeMin = INT64_MIN;
+    int64_t typeMax = INT64_MAX;
     int64_t (*get)(const R &) = nullptr;
     void (*set)(R &, int64_t) = nullptr;
     QByteArray (*getText)(const R &) = nullptr;
@@ -94,6 +102,13 @@ struct TField {
     {
         TField f = *this;
         f.allowed = check;
+        return f;
+    }
+    TField onlyText(bool (*check)(const QByteArray &), const char *rule) const
+    {
+        TField f = *this;
+        f.allowedText = check;
+        f.textRule = rule;
         return f;
     }
     TField rule(TReceive r, int exactSize = 0) const
@@ -200,6 +215,8 @@ TField<RecordOf<M>> number(const char *name, TWire wire, int digits)
     f.wide = sizeof(T) == 8;
     f.min = std::is_signed_v<T> ? int64_t(std::numeric_limits<T>::min()) : 0;
     f.max = f.wide ? INT64_MAX : int64_t(std::numeric_limits<T>::max());
+    f.typeMin = f.min;
+    f.typeMax = f.max;
     f.get = &getNum<M>;
     f.set = &setNum<M>;
     return f;
@@ -251,6 +268,7 @@ TField<fieldtable_detail::RecordOf<M>> LetterField(const char *name)
     f.name = name;
     f.wire = TWire::Letter;
     f.size = 1;
+    f.max = 255; // the character's code; 0 is no letter
     f.getText = &fieldtable_detail::getLetter<M>;
     f.setText = &fieldtable_detail::setLetter<M>;
     return f;
@@ -330,7 +348,7 @@ bool FieldAdmitsEntry(const TField<R> &f, const QByteArray &text)
 }
 
 // Stores one received field into the record. Throws EConvertError when it
-// does not convert.
+// does not convert or its number does not fit the record's member.
 template <class R>
 void ReadField(const TField<R> &f, R &r, const QByteArray &text)
 {
@@ -344,8 +362,13 @@ void ReadField(const TField<R> &f, R &r, const QByteArray &text)
     case TWire::Letter:
         f.setText(r, text);
         return;
-    default:
-        f.set(r, ConvertField(f, text));
+    default: {
+        const int64_t v = ConvertField(f, text);
+        if (!f.wide && (v < f.typeMin || v > f.typeMax))
+            throw EConvertError(QStringLiteral("'%1' does not fit %2").arg(QString::fromLatin1(text),
+                                                                           QLatin1String(f.name)));
+        f.set(r, v);
+    }
     }
 }
 

@@ -17,6 +17,28 @@ int last(const QStringList &items) { return int(items.size()) - 1; }
 // Input 4's list has two placeholders between "Plain Text" and "VE.Direct".
 bool isInput4Mode(int64_t v) { return v <= ModePlainText || v == ModeVEDirect; }
 
+// The rules of the talker ID boxes: empty, or two characters that neither
+// start with "P" (proprietary) nor with a blank.
+bool isTalkerId(const QByteArray &text)
+{
+    const TalkerIdClass c = CheckTalkerId(QString::fromLatin1(text));
+    return c == tiEmpty || c == tiValid;
+}
+constexpr char TalkerIdRule[] = "a talker ID: empty, or two characters not starting with P or a blank";
+
+// A letter field: no letter (0) or one of the letters.
+template <char... Letters>
+bool isLetterOf(int64_t v)
+{
+    return v == 0 || ((v == Letters) || ...);
+}
+
+// An MMSI is nine digits.
+bool isMmsi(const QByteArray &text)
+{
+    return text.size() == 9 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 QList<TLayout<C>> makeSettings()
 {
     const int speed = last(SpeedItems());
@@ -27,6 +49,9 @@ QList<TLayout<C>> makeSettings()
     const int hostData = last(HostDataItems());
     const auto devFunc = [&](auto field, int pos, const char *key, int def) {
         return field.range(0, func).key(pos, key, F::Decimal, def);
+    };
+    const auto talker = [](auto field, int pos, const char *key) {
+        return field.onlyText(isTalkerId, TalkerIdRule).key(pos, key, F::Text);
     };
 
     return {
@@ -49,11 +74,11 @@ QList<TLayout<C>> makeSettings()
         // $PKLVID,C,TalkID1,TalkID2,TalkID3,TalkID4,TalkIDConv*hh   (0 to 2 characters each)
         //         1 2       3       4       5       6
         {"$PKLVID", rkID, false, {
-            TextField<&C::TalkID1>("TalkID1").key(7, "Talker ID1", F::Text),
-            TextField<&C::TalkID2>("TalkID2").key(8, "Talker ID2", F::Text),
-            TextField<&C::TalkID3>("TalkID3").key(9, "Talker ID3", F::Text),
-            TextField<&C::TalkID4>("TalkID4").key(10, "Talker ID4", F::Text),
-            TextField<&C::TalkIDConv>("TalkIDConv").key(11, "Talker ID Conversions", F::Text),
+            talker(TextField<&C::TalkID1>("TalkID1"), 7, "Talker ID1"),
+            talker(TextField<&C::TalkID2>("TalkID2"), 8, "Talker ID2"),
+            talker(TextField<&C::TalkID3>("TalkID3"), 9, "Talker ID3"),
+            talker(TextField<&C::TalkID4>("TalkID4"), 10, "Talker ID4"),
+            talker(TextField<&C::TalkIDConv>("TalkIDConv"), 11, "Talker ID Conversions"),
         }},
         // $PKLVUI,C,UniqueID*hh   (0 to 12 characters)
         //         1 2
@@ -153,9 +178,9 @@ TLayout<TRoute> makeRoute()
     using R = TRoute;
     return {"$PKLVRTE", rkNone, true, {
         TextField<&R::Sentence>("Sentence").rule(TReceive::EntryNeedsExactSize, 5).item(F::Text),
-        HexField<&R::Inputs>("Inputs", 2).item(F::Hex, 2),
+        HexField<&R::Inputs>("Inputs", 2).range(0, 0xFF).item(F::Hex, 2),
         DecField<&R::Div>("Div").range(0, 99).rule(TReceive::EmptyIsZero).item(F::Decimal, 2),
-        HexField<&R::Outputs>("Outputs", 2).item(F::Hex, 2),
+        HexField<&R::Outputs>("Outputs", 2).range(0, 0xFF).item(F::Hex, 2),
         HexField<&R::N2KSource>("N2KSource", 16).rule(TReceive::ZeroUnlessExactSize).item(F::Hex, 16),
     }};
 }
@@ -164,16 +189,17 @@ TLayout<TModbus> makeModbus()
 {
     // $PKLVMB,C,X,Slave,Register,RegisterKind,DataType,R,PDigit,XdrType,XdrUnit,TransducerId[,Status]*hh
     //         1 2 3     4        5            6        7 8      9       10      11            12
-    // 2: always "X", an entry only then; 5, 6, 9, 10: letters, empty when not
-    // set; 7: "R" or empty; 11: up to 15 characters; 12: the entry's status,
-    // a hexadecimal byte, in replies only.
+    // 2: always "X", an entry only then; 3: a Modbus slave address (1 to 247,
+    // 0 as a new entry has it); 5, 6, 9, 10: letters, empty when not set; 7:
+    // "R" or empty; 11: up to 15 characters; 12: the entry's status, a
+    // hexadecimal byte, in replies only.
     using M = TModbus;
     return {"$PKLVMB", rkNone, true, {
         LiteralField<M>("X").rule(TReceive::EntryNeedsLiteral),
-        DecField<&M::Slave>("Slave").item(F::Decimal),
+        DecField<&M::Slave>("Slave").range(0, 247).item(F::Decimal),
         DecField<&M::Register>("Register").item(F::Decimal),
-        LetterField<&M::RegisterKind>("RegisterKind").item(F::Letter),
-        LetterField<&M::DataType>("DataType").item(F::Letter),
+        LetterField<&M::RegisterKind>("RegisterKind").only(isLetterOf<'H', 'I'>).item(F::Letter),
+        LetterField<&M::DataType>("DataType").only(isLetterOf<'I', 'U', 'L', 'F'>).item(F::Letter),
         FlagField<&M::RFlag>("RFlag").item(F::Flag01),
         DecField<&M::PDigit>("PDigit").range(0, 9).item(F::Decimal),
         LetterField<&M::XdrType>("XdrType").item(F::Letter),
@@ -191,7 +217,8 @@ TLayout<TMob> makeMob()
     // active, "V" no alarm, in replies only.
     using B = TMob;
     return {"$PKLVMOB", rkNone, false, {
-        TextField<&B::Mmsi>("Mmsi").rule(TReceive::EntryNeedsExactSize, 9).item(F::Text),
+        TextField<&B::Mmsi>("Mmsi").rule(TReceive::EntryNeedsExactSize, 9).onlyText(isMmsi, "nine digits")
+            .item(F::Text),
         LetterField<&B::AlarmState>("AlarmState").inRepliesOnly(),
     }};
 }

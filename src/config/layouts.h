@@ -6,6 +6,7 @@
 #include "config/fieldtable.h"
 #include "config/muxconfig.h"
 
+#include <QByteArray>
 #include <QList>
 
 // The settings sentences in the order of the configuration dump: "$PKLVCF"
@@ -22,3 +23,12 @@ const TLayout<TMob> &MobLayout();       // "$PKLVMOB"
 // The settings fields that the "Configuration" section of a configuration
 // file holds, in the order of the file.
 QList<const TField<TMuxConfig> *> ConfigurationFileFields();
+
+// Sections of the configuration file, in the order of a new file.
+inline const QByteArray FileSecInformation = "Information";
+inline const QByteArray FileSecConfiguration = "Configuration";
+inline const QByteArray FileSecRouting = "Routing";
+inline const QByteArray FileSecModbus = "ModBus";
+inline const QByteArray FileSecMob = "AIS MOB";
+// The key before the settings; read and ignored.
+inline const QByteArray FileKeyConfigVersion = "Config Version";

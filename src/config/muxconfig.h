@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+class IniFile;
+
 // A text with the capacity of its field on the device: assigning a longer text
 // keeps only the first N characters, so nothing longer can ever reach a sentence.
 template <int N>
@@ -165,15 +167,22 @@ public:
     void ResetModbusStatus();
 
     // Replaces the configuration with the content of a configuration file.
-    // Never fails: unreadable content gives defaults and skipped entries.
+    // Unreadable content gives defaults and skipped entries; only a file that
+    // cannot be read at all throws EInOutError.
     void LoadFromFile(const QString &fileName);
+    // The same for content already read.
+    void LoadFromContent(const QByteArray &content);
     // Writes the configuration file, keeping foreign sections of an existing
     // one. Throws EInOutError when the file cannot be written; the old file
     // then stays as it was.
     void SaveToFile(const QString &fileName, const QString &toolTitle, const QString &deviceName,
                     const QString &firmwareVersion, const QString &serialNumber) const;
+    // What SaveToFile writes over a file that held `existing`.
+    QByteArray SaveToBytes(const QByteArray &existing, const QString &toolTitle, const QString &deviceName,
+                           const QString &firmwareVersion, const QString &serialNumber) const;
 
 private:
+    void LoadFromIni(const IniFile &ini);
     static void notify(const std::function<void()> &callback)
     {
         if (callback)

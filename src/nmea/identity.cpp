@@ -1,5 +1,6 @@
 #include "nmea/identity.h"
 #include "common/convert.h"
+#include "common/errors.h"
 #include "nmea/sentence.h"
 
 TFirmwareVersion ParseVersion(const QString &text)
@@ -72,9 +73,15 @@ QString ModelName(uint32_t capabilities)
 TVersionReply ReadVersionReply(const TSentence &s)
 {
     TVersionReply r;
-    r.VersionText = QString::fromLatin1(s.field(1));
-    r.DeviceName = QString::fromLatin1(s.field(2));
-    r.DeviceSerial = QString::fromLatin1(s.field(3));
+    try {
+        r.VersionText = QString::fromLatin1(s.field(1));
+        r.DeviceName = QString::fromLatin1(s.field(2));
+        r.DeviceSerial = QString::fromLatin1(s.field(3));
+    } catch (const EConvertError &e) {
+        // "Missing field 1" alone does not say which of the device's many
+        // sentences lacked it.
+        throw EConvertError(QStringLiteral("%1 in sentence:\r%2").arg(e.message(), QString::fromLatin1(s.Text)));
+    }
     // Older replies may stop after the serial number.
     if (s.fieldCount() > 4)
         r.CapabilityField = s.field(4);

@@ -48,7 +48,8 @@ inline bool HasN2K(uint32_t capabilities) { return capabilities & CapN2K; }
 QString ModelName(uint32_t capabilities);
 
 // What a version reply says. A missing version, name or serial field throws
-// EConvertError; a missing capability field reads as empty.
+// EConvertError naming the field and the sentence; a missing capability
+// field reads as empty.
 struct TVersionReply {
     QString VersionText;
     QString DeviceName;

@@ -301,10 +301,15 @@ void TMuxSession::handleVersion(const TSentence &s)
         return;
     }
     // Field by field, in this order: a reply that stops early still leaves
-    // what came before the missing field.
-    m_deviceName = QString::fromLatin1(s.field(2));
-    m_deviceSerial = QString::fromLatin1(s.field(3));
-    m_versionText = QString::fromLatin1(s.field(1));
+    // what came before the missing field. "Missing field 3" alone would not
+    // say which of the device's many sentences lacked it.
+    try {
+        m_deviceName = QString::fromLatin1(s.field(2));
+        m_deviceSerial = QString::fromLatin1(s.field(3));
+        m_versionText = QString::fromLatin1(s.field(1));
+    } catch (const EConvertError &e) {
+        throw EConvertError(QStringLiteral("%1 in sentence:\r%2").arg(e.message(), QString::fromLatin1(s.Text)));
+    }
     m_firmwareVersion = ParseVersion(m_versionText);
 
     // Older replies may stop after the serial number.

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QUdpSocket>
+#include <functional>
 #include <memory>
 
 #include <fcntl.h>
@@ -44,12 +45,16 @@ inline void keepDescriptorsFromChildren()
     }
 }
 
-inline std::unique_ptr<QProcess> startTvlctl(const QStringList &arguments)
+// setup may give the process its streams or environment before it starts.
+inline std::unique_ptr<QProcess> startTvlctl(const QStringList &arguments,
+                                             const std::function<void(QProcess &)> &setup = {})
 {
     keepDescriptorsFromChildren();
     auto process = std::make_unique<QProcess>();
     process->setProgram(QStringLiteral(TVLCTL_PATH));
     process->setArguments(arguments);
+    if (setup)
+        setup(*process);
     process->start();
     return process;
 }

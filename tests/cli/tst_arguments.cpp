@@ -57,6 +57,10 @@ QString describe(const TCliRequest &r)
         parts << QStringLiteral("json");
     if (!r.file.isEmpty())
         parts << QStringLiteral("file %1").arg(r.file);
+    if (r.command == TCliRequest::Read)
+        parts << QStringLiteral("timeout %1 keep-going %2").arg(r.readTimeout).arg(r.keepGoing);
+    if (r.partial)
+        parts << QStringLiteral("partial");
     if (r.command == TCliRequest::Send)
         parts << r.texts.join(QLatin1Char('|')) << QStringLiteral("wait %1 timeout %2").arg(r.waitKind).arg(r.timeoutMs);
     return parts.join(QLatin1String("; "));
@@ -75,7 +79,12 @@ void TestArguments::parses_data()
     QTest::newRow("udp with port, json") << QStringList{"--udp=10.0.0.7:2000", "identify", "--json"}
                                          << "identify; choice 1 10.0.0.7:2000; json";
     QTest::newRow("connection after the command") << QStringList{"read", "--tcp", "h:1", "-o", "x.ini"}
-                                                  << "read; choice 2 h:1; file x.ini";
+                                                  << "read; choice 2 h:1; file x.ini; timeout 30 keep-going 0";
+    QTest::newRow("read: deadline in seconds, keep going")
+        << QStringList{"--tcp", "h", "read", "--timeout", "2.5", "--keep-going"}
+        << "read; choice 2 h; timeout 2.5 keep-going 1";
+    QTest::newRow("write standard input, partial") << QStringList{"--tcp", "h", "write", "-", "--partial"}
+                                                   << "write; choice 2 h; file -; partial";
     QTest::newRow("serial") << QStringList{"--serial", "/dev/ttyUSB0", "write", "boat.ini"}
                             << "write; choice 3 /dev/ttyUSB0; file boat.ini";
     QTest::newRow("monitor defaults") << QStringList{"--udp-all", "h", "monitor"}
@@ -134,6 +143,10 @@ void TestArguments::usageErrors_data()
     QTest::newRow("wait kind 27") << QStringList{"--tcp", "h", "send", "x", "--wait", "27"}
                                   << "--wait: reply kind 27 does not exist (1 to 26)";
     QTest::newRow("timeout alone") << QStringList{"--tcp", "h", "send", "x", "--timeout", "5"} << "--timeout needs --wait";
+    QTest::newRow("read: no deadline") << QStringList{"--tcp", "h", "read", "--timeout", "0"}
+                                       << "--timeout needs a number of seconds above 0 and at most 2000000, not '0'";
+    QTest::newRow("partial is write's") << QStringList{"--tcp", "h", "read", "--partial"}
+                                        << "read has no option '--partial'";
     QTest::newRow("bad filter") << QStringList{"--tcp", "h", "monitor", "--filter", "5"}
                                 << "--filter takes all, mux, 1, 2, 3, 4, conv or n2k, not '5'";
     QTest::newRow("zero count") << QStringList{"--tcp", "h", "monitor", "--count", "0"}
@@ -169,8 +182,8 @@ void TestArguments::helpForEveryCommand_data()
     QTest::newRow("ports") << QStringList{"ports", "-h"} << "Usage: tvlctl ports\n";
     QTest::newRow("monitor") << QStringList{"monitor", "--help"} << "Usage: tvlctl CONNECTION monitor [OPTIONS]\n";
     QTest::newRow("identify") << QStringList{"--tcp", "h", "identify", "--help"} << "Usage: tvlctl CONNECTION identify [--json]\n";
-    QTest::newRow("read") << QStringList{"read", "--help"} << "Usage: tvlctl CONNECTION read [-o FILE]\n";
-    QTest::newRow("write") << QStringList{"write", "--help"} << "Usage: tvlctl CONNECTION write FILE\n";
+    QTest::newRow("read") << QStringList{"read", "--help"} << "Usage: tvlctl CONNECTION read [-o FILE] [--timeout S] [--keep-going]\n";
+    QTest::newRow("write") << QStringList{"write", "--help"} << "Usage: tvlctl CONNECTION write FILE [--partial]\n";
     QTest::newRow("send") << QStringList{"send", "--help"}
                           << "Usage: tvlctl CONNECTION send TEXT... [--wait KIND|ADDRESS] [--timeout MS]\n";
 }

@@ -3,6 +3,7 @@
 
 #include "cli/cliio.h"
 #include "cli/clitest.h"
+#include "cli/scripteddevice.h"
 #include "link/comm.h"
 #include "sim/simhost.h"
 #include "sim/simoptions.h"
@@ -19,6 +20,7 @@ private Q_SLOTS:
     void portsListsThePortBox();
     void identify_data();
     void identify();
+    void identifyOfABareVersionReply();
     void sendAndWait_data();
     void sendAndWait();
     void sendWritesEachTextInOrder();
@@ -76,9 +78,9 @@ void TestCommands::identify_data()
     QTest::newRow("no word") << QStringList{"--version-fields", "3"} << shown("Trevalo-3", "3.10.1", {}, {})
                              << QStringList{} << 0;
     QTest::newRow("not hexadecimal") << QStringList{"--capability", "A0G3"} << shown("Trevalo-3", "3.10.1", {}, {})
-                                     << QStringList{unreadable} << 0;
+                                     << QStringList{unreadable} << 1;
     QTest::newRow("no signature") << QStringList{"--capability", "8013"} << shown("Trevalo-3", "3.10.1", "8013", {})
-                                  << QStringList{unsupported} << 0;
+                                  << QStringList{unsupported} << 1;
     QTest::newRow("old firmware") << QStringList{"--model", "usb", "--old-firmware"}
                                   << shown("Trevalo-3", "3.6.0", "A001", "Trevalo-3 USB") << QStringList{incompatible}
                                   << 1;
@@ -89,7 +91,7 @@ void TestCommands::identify_data()
     // serial is kept.
     QTest::newRow("no serial") << QStringList{"--version-fields", "2"}
                                << QStringList{"device: Trevalo-3", "firmware: ", "serial: "}
-                               << QStringList{"Missing field 3"} << 1;
+                               << QStringList{"Missing field 3 in sentence:\r" + QString::fromLatin1(FrameSentence("$PKLVVER,3.10.1,Trevalo-3").chopped(2))} << 1;
 }
 
 void TestCommands::identify()
@@ -124,6 +126,17 @@ void TestCommands::identify()
     QJsonParseError error;
     QCOMPARE(QJsonDocument::fromJson(json.out, &error).object(), expected);
     QCOMPARE(error.error, QJsonParseError::NoError);
+}
+
+void TestCommands::identifyOfABareVersionReply()
+{
+    TScriptedDevice device({"$PKLVVER", {}, 0, {}});
+    const CliResult r = runTvlctl({QStringLiteral("--tcp"), tcpAddress(device.port()), QStringLiteral("identify")});
+    QCOMPARE(r.exitCode, 1);
+    // The one line names the sentence that lacked the field.
+    QCOMPARE(r.err, "tvlctl: Missing field 2 in sentence: " + FrameSentence("$PKLVVER").chopped(2) + "\n");
+    // A version reply came, so its fields are shown: here none was learnt.
+    QCOMPARE(r.out, QByteArray("device: \nfirmware: \nserial: \n"));
 }
 
 void TestCommands::sendAndWait_data()

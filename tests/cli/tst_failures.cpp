@@ -6,6 +6,7 @@
 #include "sim/simhost.h"
 #include "support/testsupport.h"
 
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,7 +139,9 @@ void TestFailures::eachFailureEndsWithOneLine()
          {"Unable to open /dev/tvl-no-such-port: no such serial port"}},
         {"silent identify", tcp(silentAddress, {"identify"}), 1, {noResponse}},
         {"silent read", tcp(silentAddress, {"read"}), 1, {noResponse}},
-        {"silent write", tcp(silentAddress, {"write", good}), 1, {noResponse}},
+        {"silent write", tcp(silentAddress, {"write", good, "--partial"}), 1, {noResponse}},
+        // A monitor that has shown nothing has monitored nothing.
+        {"silent monitor", tcp(silentAddress, {"monitor", "--seconds", "0.5"}), 1, {noResponse}},
         {"silent send and wait", tcp(silentAddress, {"send", "PKLVCFQ", "--wait", "PKLVRDY"}), 1, {noResponse}},
         // Sending needs no answer; the silence is still reported.
         {"silent send", tcp(silentAddress, {"send", "PKLVCF,A"}), 0, {noResponse}},
@@ -149,7 +152,7 @@ void TestFailures::eachFailureEndsWithOneLine()
         {"unplugged monitor", {"--serial", unplugged.openPty(), "monitor"}, 1, {"The serial port is no longer available"}},
         {"old firmware", tcp(tcpAddress(oldSim.listenTcp()), {"read"}), 1,
          {"TVLConfig3 has detected incompatible firmware in your Trevalo (3.6.0)"}},
-        {"unsupported device", tcp(tcpAddress(unsupportedSim.listenTcp()), {"write", good}), 1,
+        {"unsupported device", tcp(tcpAddress(unsupportedSim.listenTcp()), {"write", good, "--partial"}), 1,
          {"This version of TVLConfig does not support the connected multiplexer."}},
         // File problems are found before anything is connected.
         {"missing file", tcp(refused, {"write", missing}), 1,
@@ -159,7 +162,7 @@ void TestFailures::eachFailureEndsWithOneLine()
         {"folder", tcp(refused, {"write", dir.path()}), 1,
          {QStringLiteral("Unable to read \"%1\": it is a folder").arg(dir.path())}},
         {"output folder missing", tcp(refused, {"read", "-o", noFolder}), 1,
-         {QStringLiteral("Unable to write to %1").arg(noFolder)}},
+         {QStringLiteral("Unable to write to %1: the folder %2 does not exist").arg(noFolder, QFileInfo(noFolder).absolutePath())}},
         {"log not creatable", tcp(refused, {"monitor", "--log", noFolder}), 1,
          {QStringLiteral("Error Creating \"%1\"").arg(noFolder)}},
         {"usage", tcp(refused, {"frobnicate"}), 2, {"unknown command 'frobnicate'"}},

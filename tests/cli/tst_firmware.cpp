@@ -105,6 +105,8 @@ private Q_SLOTS:
     void failures();
     void progressOnATerminal();
     void realProgram();
+    void fileFromAPipe_data();
+    void fileFromAPipe();
 
 private:
     QString file(const QByteArray &contents);
@@ -325,6 +327,52 @@ void TestFirmwareCommand::realProgram()
     QCOMPARE(r.out, QByteArray("firmware: 3.11.2\n"));
     // Standard error is no terminal here: no progress line.
     QCOMPARE(r.err, QByteArray("tvlctl: The firmware update was successful\n"));
+}
+
+void TestFirmwareCommand::fileFromAPipe_data()
+{
+    QTest::addColumn<bool>("update");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out"); // how standard output starts
+    QTest::addColumn<QByteArray>("err");
+
+    const QByteArray good = BuildFirmwareImage(image(3, 11, 2, 3));
+    FirmwareImageParams corrupt = image(3, 11, 2, 3);
+    corrupt.corruptChecksum = true;
+    QTest::newRow("info") << false << good << 0 << QByteArray("version: 3.11.2\ntype: 3\nsize: 2148\n") << QByteArray();
+    QTest::newRow("info of a corrupt file") << false << BuildFirmwareImage(corrupt) << 1
+                                            << QByteArray("version: 3.11.2\n")
+                                            << errorLines({"Firmware file is corrupt"});
+    QTest::newRow("info of less than a header") << false << good.left(20) << 1 << QByteArray()
+                                                << errorLines({"Cannot read firmware file \"/dev/stdin\": Read beyond "
+                                                               "end of file"});
+    QTest::newRow("update") << true << good << 0 << QByteArray("firmware: 3.11.2\n")
+                            << errorLines({"The firmware update was successful"});
+}
+
+void TestFirmwareCommand::fileFromAPipe()
+{
+    QFETCH(bool, update);
+    QFETCH(QByteArray, contents);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+
+    TSimHost sim(device());
+    const QStringList arguments = update ? QStringList{QStringLiteral("--tcp"), tcpAddress(sim.listenTcp()),
+                                                       QStringLiteral("firmware"), QStringLiteral("update"),
+                                                       QStringLiteral("/dev/stdin")}
+                                         : QStringList{QStringLiteral("firmware"), QStringLiteral("info"),
+                                                       QStringLiteral("/dev/stdin")};
+    const auto process = startTvlctl(arguments);
+    process->write(contents);
+    process->closeWriteChannel();
+    const CliResult r = finishTvlctl(*process);
+    QVERIFY2(r.finished, r.err.constData());
+    QVERIFY2(r.exitCode == exitCode, r.err.constData());
+    QVERIFY2(r.out.startsWith(out), r.out.constData());
+    QCOMPARE(r.err, err);
 }
 
 QTEST_MAIN(TestFirmwareCommand)
