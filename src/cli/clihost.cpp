@@ -5,6 +5,8 @@
 
 void TCliHost::message(const QString &text, MessageKind)
 {
+    if (onMessage && onMessage(text))
+        return;
     ++m_messages;
     m_io.error(text);
 }
