@@ -57,7 +57,23 @@ TCliSession::TCliSession(TCliIo &io, QObject *parent)
             m_closedBySession = true;
         wake();
     });
+    connect(&m_session, &TMuxSession::bootloaderFound, this, [this] {
+        // Only the identification's answer says where the device stands.
+        if (m_identified || m_session.DispatchState() != dsVersion)
+            return;
+        qCInfo(lcCli) << "the device answers from its bootloader";
+        m_inBootloader = true;
+        m_identifyGuard.stop();
+        wake();
+    });
     connect(&m_link, &TComm::connectionLost, this, &TCliSession::linkLost);
+}
+
+QString TCliSession::bootloaderNotice() const
+{
+    const QString type = QStringLiteral("%1").arg(m_session.MuxType(), 2, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("The multiplexer is in its bootloader (type %1): only a firmware update starts it again")
+        .arg(type);
 }
 
 TCliSession::~TCliSession()
@@ -177,7 +193,7 @@ void TCliSession::runLoop(const std::function<bool()> &done, const std::function
 
 bool TCliSession::waitVersionReply()
 {
-    runLoop([this] { return m_identified || m_versionReplied; },
+    runLoop([this] { return m_identified || m_versionReplied || m_inBootloader; },
             [this] {
                 if (m_timedOut)
                     throw ECliFailure(m_session.TimeOutMessage(), true);
@@ -190,7 +206,10 @@ bool TCliSession::waitVersionReply()
 
 void TCliSession::waitIdentified()
 {
-    if (!waitVersionReply())
+    const bool read = waitVersionReply();
+    if (m_inBootloader)
+        throw ECliFailure(bootloaderNotice());
+    if (!read)
         throw ECliFailure(m_io.lastError(), true);
 }
 

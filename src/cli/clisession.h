@@ -43,11 +43,17 @@ public:
     void open(const TCliConnection &connection);
     void close();
 
-    // Until a version reply has come. true when the identification took it;
-    // false when the reply could not be read (the session has said why, and
-    // has kept what it read before the bad field).
+    // Until a version reply or the bootloader's announcement has come. true
+    // when the identification took a version reply; false when the reply
+    // could not be read (the session has said why, and has kept what it read
+    // before the bad field) or the device is in its bootloader.
     bool waitVersionReply();
-    // The version reply has been handled; ECliFailure when it could not be.
+    // The device answered the identification from its bootloader.
+    bool inBootloader() const { return m_inBootloader; }
+    // What a command that needs the firmware says of a device in its bootloader.
+    QString bootloaderNotice() const;
+    // The version reply has been handled; ECliFailure when it could not be,
+    // or when the device is in its bootloader.
     void waitIdentified();
     // "$PKLVRDY" has ended the configuration read of a supported device.
     void waitConfigurationRead();
@@ -94,6 +100,7 @@ private:
     bool m_closing = false;
     bool m_closedBySession = false;
     bool m_versionReplied = false;
+    bool m_inBootloader = false;
     bool m_identified = false;
     bool m_incompatible = false;
     bool m_read = false;

@@ -81,20 +81,43 @@ private:
     int m_messages = 0;
 };
 
+const QString UpdateSucceeded = QStringLiteral("The firmware update was successful");
+const QString UpdateFailed = QStringLiteral("The firmware update failed");
+
 // The bootloader hooks point at an update that lives shorter than the host.
+// The outcome is told once, at the end: the session's success message waits
+// until the new version has been checked, and its time-out adds nothing to a
+// programming error already shown.
 struct TBootloaderHooks {
     TCliHost &host;
     TBootloaderHooks(TCliHost &h, TFirmwareUpdate &update) : host(h)
     {
         host.onBootloader = [&update](uint8_t type, bool waiting) { update.bootloaderAnnounced(type, waiting); };
         host.onBootloaderTimeOut = [&update] { update.bootloaderTimedOut(); };
+        host.onMessage = [&update](const QString &text) {
+            return text == UpdateSucceeded || (text == UpdateFailed && !update.programmingFailure().isEmpty());
+        };
     }
     ~TBootloaderHooks()
     {
         host.onBootloader = {};
         host.onBootloaderTimeOut = {};
+        host.onMessage = {};
     }
 };
+
+QString versionOf(const TFirmwareHeader &h)
+{
+    return QStringLiteral("%1.%2.%3").arg(h.versionMajor).arg(h.versionMinor).arg(h.versionBuild);
+}
+
+// The device's version text names the image's version, perhaps with a
+// suffix that is not part of the number.
+bool reportsVersion(const QString &text, const TFirmwareHeader &h)
+{
+    const QString version = versionOf(h);
+    return text.startsWith(version) && (text.size() == version.size() || !text.at(version.size()).isDigit());
+}
 
 QString hex(uint32_t value, int digits)
 {
@@ -138,7 +161,7 @@ void firmwareInfo(const TCliRequest &r, TCliIo &io)
 
     QByteArray text;
     auto line = [&](const char *key, const QString &value) { text += key + (": " + value).toUtf8() + '\n'; };
-    line("version", QStringLiteral("%1.%2.%3").arg(h.versionMajor).arg(h.versionMinor).arg(h.versionBuild));
+    line("version", versionOf(h));
     line("type", h.muxType == 0 ? QStringLiteral("0 (every multiplexer type)") : QString::number(h.muxType));
     line("size", QString::number(size));
     line("pages", QString::number((size + FirmwarePageSize - 1) / FirmwarePageSize));
@@ -187,10 +210,15 @@ void firmwareUpdate(const TCliRequest &r, TCliIo &io)
     });
 
     cli.open(*r.connection);
-    cli.waitIdentified();
-    // As in the window, the update starts on a device that has been read
-    // (or found too old to read).
-    cli.waitIdle();
+    cli.waitVersionReply();
+    // A device left in its bootloader by a failed programming answers
+    // nothing else; the update is the one thing that helps it.
+    if (!cli.inBootloader()) {
+        cli.waitIdentified();
+        // As in the window, the update starts on a device that has been read
+        // (or found too old to read).
+        cli.waitIdle();
+    }
     cli.session().setTimeOutInterval(r.updateTimeOutMs);
     // Every way the update ends has been told by the time it ends; only one
     // that says nothing needs a line of its own.
@@ -199,10 +227,25 @@ void firmwareUpdate(const TCliRequest &r, TCliIo &io)
     const auto source = r.file.isEmpty() ? TFirmwareUpdate::EmbeddedImage : TFirmwareUpdate::ChosenFile;
     if (!update.start(source, file))
         throw ECliFailure(said() ? io.lastError() : QStringLiteral("The firmware update did not start"), said());
-    cli.waitUntil([&] { return ended; });
+    try {
+        cli.waitUntil([&] { return ended; });
+    } catch (const ECliFailure &) {
+        // A link lost while programming has been told as the programming's
+        // failure.
+        if (!update.programmingFailure().isEmpty())
+            throw ECliFailure(update.programmingFailure(), true);
+        throw;
+    }
     if (!succeeded)
-        throw ECliFailure(said() ? io.lastError() : QStringLiteral("The firmware update failed"), said());
-    io.out().write(QStringLiteral("firmware: %1\n").arg(cli.session().VersionText()).toUtf8());
+        throw ECliFailure(said() ? io.lastError() : UpdateFailed, said());
+    const TFirmwareHeader &image = LoadedFirmware().header();
+    const QString running = cli.session().VersionText();
+    if (!reportsVersion(running, image)) {
+        throw ECliFailure(QStringLiteral("%1: the multiplexer reports version %2, the image holds %3")
+                              .arg(UpdateFailed, running, versionOf(image)));
+    }
+    io.error(UpdateSucceeded);
+    io.out().write(QStringLiteral("firmware: %1\n").arg(running).toUtf8());
     cli.close();
 }
 

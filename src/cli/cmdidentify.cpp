@@ -56,6 +56,12 @@ void RunIdentify(const TCliRequest &r, TCliIo &io)
     TCliSession cli(io);
     cli.open(*r.connection);
     const bool read = cli.waitVersionReply();
+    if (cli.inBootloader()) {
+        // Nothing of the device's identity is known; the notice is all.
+        const QString notice = cli.bootloaderNotice();
+        cli.close();
+        throw ECliFailure(notice);
+    }
     const TMuxSession &s = cli.session();
     // Closing forgets the host interface.
     const QByteArray text = formatted(identityFields(s), r.json);

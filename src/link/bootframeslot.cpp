@@ -12,23 +12,44 @@ void TBootFrameSlot::feed(const char *data, qsizetype size)
         m_complete.wakeAll();
 }
 
-bool TBootFrameSlot::take(TBootFrame &frame, int timeoutMs)
+void TBootFrameSlot::end()
+{
+    QMutexLocker locker(&m_mutex);
+    m_ended = true;
+    m_complete.wakeAll();
+}
+
+bool TBootFrameSlot::ended() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_ended;
+}
+
+TBootFrameSlot::Result TBootFrameSlot::take(TBootFrame &frame, int timeoutMs)
 {
     QMutexLocker locker(&m_mutex);
     const QDeadlineTimer deadline(timeoutMs);
-    while (!m_parser.complete()) {
+    while (!m_parser.complete() && !m_ended) {
         if (!m_complete.wait(&m_mutex, deadline))
             break;
     }
-    const bool received = m_parser.complete();
-    if (received)
+    // A frame that completed before the end still counts.
+    Result result = m_parser.complete() ? Received : m_ended ? Ended : TimedOut;
+    if (result == Received)
         frame = m_parser.frame();
     m_parser.reset();
-    return received;
+    return result;
 }
 
 void TBootFrameSlot::reset()
 {
     QMutexLocker locker(&m_mutex);
     m_parser.reset();
+}
+
+void TBootFrameSlot::restart()
+{
+    QMutexLocker locker(&m_mutex);
+    m_parser.reset();
+    m_ended = false;
 }

@@ -12,15 +12,25 @@
 class TBootFrameSlot
 {
 public:
+    enum Result { Received, TimedOut, Ended };
+
     // Receive side.
     void feed(const char *data, qsizetype size);
-    // Waiting side: true with the frame when one completes within timeoutMs.
-    // Either way the parser is idle afterwards and a partial frame is gone.
-    bool take(TBootFrame &frame, int timeoutMs);
+    // Reception has ended: no frame can come any more, so a wait ends now.
+    void end();
+    bool ended() const;
+    // Waiting side: Received with the frame when one completes within
+    // timeoutMs. Either way the parser is idle afterwards and a partial frame
+    // is gone.
+    Result take(TBootFrame &frame, int timeoutMs);
+    // The parser starts afresh.
     void reset();
+    // A new connection: the parser starts afresh and reception runs.
+    void restart();
 
 private:
-    QMutex m_mutex;
+    mutable QMutex m_mutex;
     QWaitCondition m_complete;
     TBootFrameParser m_parser;
+    bool m_ended = false;
 };

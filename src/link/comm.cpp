@@ -86,7 +86,11 @@ QString TComm::startWorker(const TLinkSettings &settings)
     ++m_generation;
     m_notifyPending = false;
     m_frameMode = false;
-    m_bootSlot.reset();
+    m_bootSlot.restart();
+    {
+        QMutexLocker locker(&m_endLock);
+        m_endReason.clear();
+    }
 
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("tvl.link receive"));
@@ -131,7 +135,7 @@ void TComm::Close()
         qCDebug(lcLink) << "closed";
     LinkKind = lkClosed;
     m_frameMode = false;
-    m_bootSlot.reset();
+    m_bootSlot.restart();
     ++m_generation;
 }
 
@@ -199,9 +203,20 @@ void TComm::setFrameMode(bool on)
     m_frameMode = on && m_worker;
 }
 
+void TComm::throwReceptionEnded() const
+{
+    QMutexLocker locker(&m_endLock);
+    QString text = QStringLiteral("Bootloader: Connection lost");
+    if (!m_endReason.isEmpty())
+        text += QLatin1Char('\r') + m_endReason;
+    throw ECommError(text);
+}
+
 void TComm::writeFrame(const QByteArray &encoded)
 {
     requireFrameLink();
+    if (m_bootSlot.ended())
+        throwReceptionEnded();
     const TWriteResult result = writeRaw(encoded);
     if (!result.ok)
         throw ECommError(result.error);
@@ -210,7 +225,15 @@ void TComm::writeFrame(const QByteArray &encoded)
 bool TComm::receiveFrame(TBootFrame &frame, int timeoutMs)
 {
     requireFrameLink();
-    return m_bootSlot.take(frame, timeoutMs);
+    switch (m_bootSlot.take(frame, timeoutMs)) {
+    case TBootFrameSlot::Received:
+        return true;
+    case TBootFrameSlot::TimedOut:
+        return false;
+    case TBootFrameSlot::Ended:
+        break;
+    }
+    throwReceptionEnded();
 }
 
 bool TComm::offerLines(QList<QByteArray> &lines)
@@ -245,6 +268,13 @@ void TComm::resetFrame()
 
 void TComm::receivingEnded(quint64 generation, const QString &reason)
 {
+    // A programming sequence waits on this thread's frames, not on the event
+    // loop that the signal below needs: it learns of the end here.
+    {
+        QMutexLocker locker(&m_endLock);
+        m_endReason = reason;
+    }
+    m_bootSlot.end();
     QMetaObject::invokeMethod(
         this,
         [this, generation, reason] {

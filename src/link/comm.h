@@ -9,6 +9,7 @@
 #include "link/portchoices.h"
 #include "link/rxsink.h"
 
+#include <QMutex>
 #include <QObject>
 #include <QQueue>
 #include <QRecursiveMutex>
@@ -63,7 +64,8 @@ public:
     bool frameMode() const { return m_frameMode; }
     // Writes an encoded frame in one write; ECommError when it fails.
     void writeFrame(const QByteArray &encoded);
-    // Waits for the receive side to complete a frame.
+    // Waits for the receive side to complete a frame; false when none came
+    // in time. ECommError at once when reception has ended (device gone).
     bool receiveFrame(TBootFrame &frame, int timeoutMs);
 
     int32_t PortNumber = DefaultNetPort;
@@ -93,6 +95,7 @@ private:
     void stopWorker();
     TWriteResult writeRaw(const QByteArray &bytes);
     void requireFrameLink() const;
+    [[noreturn]] void throwReceptionEnded() const;
     template <typename F> void runOnWorker(F &&f);
 
     QThread *m_thread = nullptr;
@@ -101,4 +104,7 @@ private:
     std::atomic<bool> m_notifyPending{false};
     quint64 m_generation = 0;
     bool m_frameMode = false;
+    // Why reception ended; set on the worker's thread under m_endLock.
+    mutable QMutex m_endLock;
+    QString m_endReason;
 };

@@ -30,8 +30,10 @@ TFirmwareUpdate::TFirmwareUpdate(TMuxSession &session, TUpdateView &view, QObjec
     : QObject(parent), m_session(session), m_view(view)
 {
     connect(&m_session, &TMuxSession::identified, this, [this] {
+        // A device that starts although its CRC did not match runs an image
+        // that nobody can vouch for.
         if (m_phase == WaitingForFirmware)
-            finish(true);
+            finish(m_failure.isEmpty());
     });
     connect(&m_session, &TMuxSession::timedOut, this, &TFirmwareUpdate::sessionTimedOut);
     connect(&m_session, &TMuxSession::linkClosed, this, &TFirmwareUpdate::linkClosed);
@@ -57,6 +59,7 @@ bool TFirmwareUpdate::start(Source source, const QString &file)
     // firmware is awaited.
     if (isRunning() || !m_session.isOpen() || refuseLink())
         return false;
+    m_failure.clear();
 
     QString path = QLatin1String(EmbeddedFirmwareSource);
     if (source == ChosenFile) {
@@ -92,6 +95,7 @@ void TFirmwareUpdate::bootloaderAnnounced(uint8_t muxType, bool updateWaiting)
     if (!updateWaiting || m_phase != WaitingForBootloader)
         return;
     m_phase = Programming;
+    m_failure.clear();
     QString failure;
     try {
         const TFirmwareImage &image = LoadedFirmware();
@@ -106,6 +110,7 @@ void TFirmwareUpdate::bootloaderAnnounced(uint8_t muxType, bool updateWaiting)
     }
     qCInfo(lcUpdate) << "programming ended:" << (failure.isEmpty() ? QStringLiteral("done") : failure);
     m_view.hideProgress();
+    m_failure = failure;
     if (!failure.isEmpty())
         m_view.message(failure);
     m_view.setBusy(false);

@@ -58,11 +58,15 @@ public:
     // How long each bootloader command may take to answer.
     void setResponseTimeout(int ms) { m_responseTimeoutMs = ms; }
     Phase phase() const { return m_phase; }
+    // The message of a programming that failed in this update; empty when it
+    // went through.
+    const QString &programmingFailure() const { return m_failure; }
     bool isRunning() const { return m_phase != Idle; }
 
 Q_SIGNALS:
     // The update has ended; success once the new firmware has identified
-    // itself. Every message has been shown by then.
+    // itself after a programming that went through. Every message has been
+    // shown by then.
     void finished(bool success);
 
 private:
@@ -74,5 +78,6 @@ private:
     TMuxSession &m_session;
     TUpdateView &m_view;
     Phase m_phase = Idle;
+    QString m_failure;
     int m_responseTimeoutMs = BootResponseTimeoutMs;
 };

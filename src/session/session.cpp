@@ -219,11 +219,16 @@ void TMuxSession::dispatch(const TSentence &s)
     switch (s.Kind) {
     case rkLDR: {
         m_muxType = uint8_t(HexToUInt32(s.field(1)));
-        m_timeOutTimer.stop();
+        // After programming, the time-out is all that ends a wait for the new
+        // firmware; a late or repeated announcement must not stop it.
+        if (m_dispatchState != dsProgramming)
+            m_timeOutTimer.stop();
         const bool waiting = m_dispatchState == dsBootloader;
         if (waiting)
             setDispatchState(dsProgramming);
         m_host.bootloaderAnnounced(m_muxType, waiting);
+        if (!waiting && m_dispatchState != dsProgramming)
+            Q_EMIT bootloaderFound(m_muxType);
         return;
     }
     case rkOV:

@@ -129,6 +129,10 @@ Q_SIGNALS:
     void configurationRead();
     void timedOut(const QString &message);
     void linkClosed();
+    // "$PKLVLDR" came while no update waited for it: the device runs its
+    // bootloader (a failed programming leaves it there) and answers nothing
+    // else.
+    void bootloaderFound(uint8_t muxType);
 
 private:
     void dispatch(const TSentence &s);

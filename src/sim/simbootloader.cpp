@@ -106,8 +106,9 @@ bool TSimBootloader::handle(const TBootFrame &f, const TSimFaults &faults, const
         for (int i = 0; i < 4; ++i)
             out += char((value >> (8 * i)) & 0xFF);
         respond(out);
-        // A damaged image never starts; neither does an empty one.
-        return m_programmed > 0 && !faults.crcMismatch;
+        // A damaged image never starts, unless a fault says so; an empty one
+        // never does.
+        return m_programmed > 0 && (!faults.crcMismatch || faults.startAfterCrcMismatch);
     }
     default:
         respond(single(UnknownCommand));

@@ -52,6 +52,8 @@ TSimDevice::TSimDevice(const TSimSettings &settings, QObject *parent)
     m_answerTimer.setSingleShot(true);
     connect(&m_answerTimer, &QTimer::timeout, this, &TSimDevice::flushAnswers);
     m_restartTimer.setSingleShot(true);
+    if (m_settings.startInBootloader)
+        m_mode = Bootloader;
 }
 
 TSimDevice::~TSimDevice() = default;

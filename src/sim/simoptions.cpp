@@ -48,6 +48,8 @@ struct Parser {
         add({"no-bootloader"}, "Fault: $PKLVRESET does not start the bootloader.");
         add({"boot-error"}, "Fault: answer bootloader command CODE with the response bytes HEX, for command 3 optionally only at PAGE.", "code:hex[@page]");
         add({"crc-mismatch"}, "Fault: the bootloader reports a wrong CRC.");
+        add({"crc-mismatch-starts"}, "Fault: the bootloader reports a wrong CRC and starts the new firmware all the same.");
+        add({"in-bootloader"}, "Start in the bootloader, as a failed programming leaves the device.");
         add({"timeout-page"}, "Fault: the bootloader never answers the programming of page P.", "p");
         add({"verbose"}, "Log every received sentence and the device's decisions.");
     }
@@ -218,7 +220,9 @@ bool ParseSimOptions(const QStringList &arguments, TSimOptions &o, QString &erro
     f.noBootloader = isSet("no-bootloader");
     if (isSet("boot-error") && !parseBootError(value("boot-error"), f))
         return fail("boot-error");
-    f.crcMismatch = isSet("crc-mismatch");
+    f.crcMismatch = isSet("crc-mismatch") || isSet("crc-mismatch-starts");
+    f.startAfterCrcMismatch = isSet("crc-mismatch-starts");
+    s.startInBootloader = isSet("in-bootloader");
     if (isSet("timeout-page") && !toInt(value("timeout-page"), f.timeoutAtPage))
         return fail("timeout-page");
     o.verbose = isSet("verbose");

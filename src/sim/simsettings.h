@@ -39,6 +39,7 @@ struct TSimSettings {
     uint8_t muxType = 0x03;       // announced by the bootloader in "$PKLVLDR"
     QByteArray capabilityField;   // empty: the model's word as four hex digits
     int versionFields = 4;        // the version reply stops after this many fields (0 to 4)
+    bool startInBootloader = false; // as left by a failed programming: only the bootloader runs
     QString uniqueId = QStringLiteral("TVL3SIM"); // factory unique ID, at most 12 characters
     bool tagBlocks = false;       // factory value of the TAG option (option bit 5)
 
@@ -68,6 +69,7 @@ struct TSimFaults {
     int bootErrorPage = -1;       // for command 3: only this page; -1 = every page
     QByteArray bootErrorResponse = QByteArray(1, char(0xE0));
     bool crcMismatch = false;     // report a CRC that is not the programmed pages' one
+    bool startAfterCrcMismatch = false; // with crcMismatch: the new firmware starts all the same
     int timeoutAtPage = -1;       // never answer the programming of this page
     bool silentNewFirmware = false; // the new firmware starts but never says its version
 };

@@ -80,7 +80,8 @@ TSimSettings device(TSimModel model = TSimModel::UsbN2K)
     s.model = model;
     s.restartDelayMs = 20;
     s.firmwareVersion = QStringLiteral("3.10.1");
-    s.updatedFirmwareVersion = QStringLiteral("3.11.2");
+    // The embedded image's version, and that of the test files below.
+    s.updatedFirmwareVersion = QStringLiteral("3.10.1");
     return s;
 }
 
@@ -103,6 +104,9 @@ private Q_SLOTS:
     void update();
     void failures_data();
     void failures();
+    void deviceInItsBootloader_data();
+    void deviceInItsBootloader();
+    void retryAfterAFailedProgramming();
     void progressOnATerminal();
     void realProgram();
     void fileFromAPipe_data();
@@ -230,7 +234,7 @@ void TestFirmwareCommand::update()
         arguments << file(BuildFirmwareImage(image(3, 10, 1)));
     const Run r = run(arguments);
     QCOMPARE(r.err, errorLines({"The firmware update was successful"}));
-    QCOMPARE(r.out, QByteArray("firmware: 3.11.2\n"));
+    QCOMPARE(r.out, QByteArray("firmware: 3.10.1\n"));
     QCOMPARE(r.status, 0);
     QCOMPARE(sim.receivedSentences().count(Reset), 1);
     QCOMPARE(sim.run([](TSimDevice &d) { return d.bootloader().programmedPages(); }), embedded ? 347 : 5);
@@ -244,36 +248,47 @@ void TestFirmwareCommand::failures_data()
     QTest::addColumn<bool>("yes");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<int>("resets");
+    QTest::addColumn<QString>("updated"); // what the device reports after programming
 
     const TSimModel usb = TSimModel::UsbN2K;
+    const QString same = QStringLiteral("3.10.1");
     TSimFaults noBootloader;
     noBootloader.noBootloader = true;
     QTest::newRow("no bootloader") << usb << noBootloader << QByteArray() << false
-                                   << QStringList{"Bootloader: Initialisation failed"} << 1;
+                                   << QStringList{"Bootloader: Initialisation failed"} << 1 << same;
     TSimFaults crc;
     crc.crcMismatch = true;
     TFirmwareImage embedded;
     embedded.Load(QLatin1String(EmbeddedFirmwareSource));
-    QTest::newRow("CRC mismatch") << usb << crc << QByteArray() << false
-                                  << QStringList{QString::asprintf("Bootloader: CRC error\rFile CRC: %08X\rMult.CRC: %08X",
-                                                                   embedded.header().fileCrc, ~embedded.programmedCrc()),
-                                                 "The firmware update failed"}
-                                  << 1;
+    const QString crcError = QString::asprintf("Bootloader: CRC error\rFile CRC: %08X\rMult.CRC: %08X",
+                                               embedded.header().fileCrc, ~embedded.programmedCrc());
+    // One line each: the programming's own message says why.
+    QTest::newRow("CRC mismatch") << usb << crc << QByteArray() << false << QStringList{crcError} << 1 << same;
+    TSimFaults crcThenFirmware = crc;
+    crcThenFirmware.startAfterCrcMismatch = true;
+    QTest::newRow("CRC mismatch, then the new firmware")
+        << usb << crcThenFirmware << QByteArray() << false << QStringList{crcError} << 1 << same;
+    QTest::newRow("another version after the update")
+        << usb << TSimFaults() << QByteArray() << false
+        << QStringList{"The firmware update failed: the multiplexer reports version 3.11.2, the image holds 3.10.1"}
+        << 1 << QStringLiteral("3.11.2");
     QTest::newRow("another multiplexer type")
         << usb << TSimFaults() << BuildFirmwareImage(image(3, 10, 1, 9)) << false
-        << QStringList{"Firmware file does not match with the multiplexer type", "The firmware update failed"} << 1;
+        << QStringList{"Firmware file does not match with the multiplexer type"} << 1 << same;
     FirmwareImageParams corrupt = image(3, 10, 1);
     corrupt.corruptChecksum = true;
-    QTest::newRow("corrupt file: no connection made")
-        << usb << TSimFaults() << BuildFirmwareImage(corrupt) << false << QStringList{"Firmware file is corrupt"} << 0;
+    QTest::newRow("corrupt file: no connection made") << usb << TSimFaults() << BuildFirmwareImage(corrupt) << false
+                                                      << QStringList{"Firmware file is corrupt"} << 0 << same;
     QTest::newRow("older image without --yes")
         << usb << TSimFaults() << BuildFirmwareImage(image(3, 9, 0)) << false
-        << QStringList{LowerQuestion + QStringLiteral(" Not confirmed: --yes proceeds.")} << 0;
+        << QStringList{LowerQuestion + QStringLiteral(" Not confirmed: --yes proceeds.")} << 0 << same;
     QTest::newRow("older image with --yes") << usb << TSimFaults() << BuildFirmwareImage(image(3, 9, 0)) << true
-                                            << QStringList{"The firmware update was successful"} << 1;
+                                            << QStringList{"The firmware update was successful"} << 1
+                                            << QStringLiteral("3.9.0");
     QTest::newRow("WiFi model over TCP")
         << TSimModel::WiFi << TSimFaults() << QByteArray() << false
-        << QStringList{"The Trevalo firmware cannot be updated via\rWiFi. Connect via USB first before updating"} << 0;
+        << QStringList{"The Trevalo firmware cannot be updated via\rWiFi. Connect via USB first before updating"} << 0
+        << same;
 }
 
 void TestFirmwareCommand::failures()
@@ -284,7 +299,10 @@ void TestFirmwareCommand::failures()
     QFETCH(bool, yes);
     QFETCH(QStringList, messages);
     QFETCH(int, resets);
-    TSimHost sim(device(model));
+    QFETCH(QString, updated);
+    TSimSettings settings = device(model);
+    settings.updatedFirmwareVersion = updated;
+    TSimHost sim(settings);
     sim.setFaults(faults);
     QStringList arguments{QStringLiteral("--tcp"), tcpAddress(sim.listenTcp()), QStringLiteral("firmware"),
                           QStringLiteral("update")};
@@ -300,6 +318,60 @@ void TestFirmwareCommand::failures()
     QCOMPARE(sim.receivedSentences().count(Reset), resets);
     if (resets == 0 && !image.isEmpty() && messages.size() == 1 && messages.first().contains("corrupt"))
         QVERIFY(sim.receivedSentences().isEmpty());
+}
+
+// A failed programming leaves the multiplexer in its bootloader, where it
+// answers with "$PKLVLDR" alone.
+void TestFirmwareCommand::deviceInItsBootloader_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    const QByteArray inBootloader =
+        errorLines({"The multiplexer is in its bootloader (type 03): only a firmware update starts it again"});
+    QTest::newRow("identify") << QStringList{"identify"} << 1 << QByteArray() << inBootloader;
+    QTest::newRow("identify --json") << QStringList{"identify", "--json"} << 1 << QByteArray() << inBootloader;
+    QTest::newRow("read") << QStringList{"read"} << 1 << QByteArray() << inBootloader;
+    QTest::newRow("firmware update") << QStringList{"firmware", "update"} << 0 << QByteArray("firmware: 3.10.1\n")
+                                     << errorLines({"The firmware update was successful"});
+}
+
+void TestFirmwareCommand::deviceInItsBootloader()
+{
+    QFETCH(QStringList, command);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    TSimSettings settings = device();
+    settings.startInBootloader = true;
+    TSimHost sim(settings);
+    const Run r = run(QStringList{QStringLiteral("--tcp"), tcpAddress(sim.listenTcp())} + command);
+    QCOMPARE(r.err, err);
+    QCOMPARE(r.out, out);
+    QCOMPARE(r.status, status);
+    if (status == 0)
+        QCOMPARE(sim.run([](TSimDevice &d) { return d.bootloader().programmedPages(); }), 347);
+}
+
+void TestFirmwareCommand::retryAfterAFailedProgramming()
+{
+    TSimHost sim(device());
+    TSimFaults crc;
+    crc.crcMismatch = true;
+    sim.setFaults(crc);
+    const QStringList arguments{QStringLiteral("--tcp"), tcpAddress(sim.listenTcp()), QStringLiteral("firmware"),
+                                QStringLiteral("update")};
+    const auto shortWait = [](TCliRequest &request) { request.updateTimeOutMs = 100; };
+    const Run failed = run(arguments, shortWait);
+    QCOMPARE(failed.status, 1);
+    QVERIFY(sim.run([](TSimDevice &d) { return d.inBootloader(); }));
+
+    sim.setFaults(TSimFaults());
+    const Run retried = run(arguments, shortWait);
+    QCOMPARE(retried.err, errorLines({"The firmware update was successful"}));
+    QCOMPARE(retried.out, QByteArray("firmware: 3.10.1\n"));
+    QCOMPARE(retried.status, 0);
 }
 
 void TestFirmwareCommand::progressOnATerminal()
@@ -324,7 +396,7 @@ void TestFirmwareCommand::realProgram()
                                    QStringLiteral("update")});
     QVERIFY(r.finished);
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.out, QByteArray("firmware: 3.11.2\n"));
+    QCOMPARE(r.out, QByteArray("firmware: 3.10.1\n"));
     // Standard error is no terminal here: no progress line.
     QCOMPARE(r.err, QByteArray("tvlctl: The firmware update was successful\n"));
 }

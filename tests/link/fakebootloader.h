@@ -24,6 +24,8 @@ class BootResponder
 public:
     virtual ~BootResponder() = default;
     virtual QByteArray feed(const char *data, qsizetype size) = 0;
+    // The multiplexer goes away once this says so: the peer hangs up.
+    virtual bool hangUp() const { return false; }
 };
 
 class FakeBootloader : public BootResponder
@@ -35,6 +37,7 @@ public:
         int command = 0;
         int page = 0;
         std::optional<QByteArray> reply; // nullopt: stays silent
+        bool hangUp = false;              // instead of answering, the link goes away
     };
 
     std::optional<Fault> fault;
@@ -45,6 +48,8 @@ public:
     QList<int> pageNumbers;
     QByteArray cryptParams;
     std::map<int, QByteArray> pages;
+
+    bool hangUp() const override { return m_hungUp; }
 
     // Bytes in, the encoded answers out.
     QByteArray feed(const char *data, qsizetype size) override
@@ -84,8 +89,10 @@ private:
             pageNumbers.append(page);
             pages[page] = frame.mid(3);
         }
-        if (fault && fault->command == code && (code != bcProgramPage || fault->page == page))
+        if (fault && fault->command == code && (code != bcProgramPage || fault->page == page)) {
+            m_hungUp = fault->hangUp;
             return fault->reply;
+        }
         if (code == bcCalculateCrc) {
             const uint32_t crc = receivedCrc();
             QByteArray reply(1, char(crcMarker));
@@ -97,6 +104,7 @@ private:
     }
 
     TBootFrameParser m_parser;
+    bool m_hungUp = false;
 };
 
 class BootPeer : public QThread
@@ -152,15 +160,22 @@ protected:
                 QObject::connect(m_socket, &QTcpSocket::readyRead, m_socket, [this] {
                     const QByteArray in = m_socket->readAll();
                     put(m_fake->feed(in.constData(), in.size()));
+                    if (m_fake->hangUp())
+                        m_socket->abort();
                 });
             });
         } else {
             notifier = std::make_unique<QSocketNotifier>(m_pty.master(), QSocketNotifier::Read);
-            QObject::connect(notifier.get(), &QSocketNotifier::activated, &context, [this] {
+            QObject::connect(notifier.get(), &QSocketNotifier::activated, &context, [this, &notifier] {
                 char buf[4096];
                 ssize_t n;
-                while ((n = ::read(m_pty.master(), buf, sizeof buf)) > 0)
+                while (m_pty.master() >= 0 && (n = ::read(m_pty.master(), buf, sizeof buf)) > 0) {
                     put(m_fake->feed(buf, n));
+                    if (m_fake->hangUp()) {
+                        notifier->setEnabled(false);
+                        m_pty.closeAll();
+                    }
+                }
             });
         }
         m_ready.release();

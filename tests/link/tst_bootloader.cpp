@@ -29,6 +29,8 @@ private Q_SLOTS:
     void framesOnTheLink_data();
     void framesOnTheLink();
     void partialFrameIsDroppedAfterTimeout();
+    void droppedLinkEndsTheWait_data();
+    void droppedLinkEndsTheWait();
 };
 
 // Plays a hand-written sequence (tests/data/boot/program.txt) without reading
@@ -306,6 +308,37 @@ void TestBootloader::partialFrameIsDroppedAfterTimeout()
     peer.send("\x03\xFD\xFE\xC0\xFD");
     QVERIFY(ReceiveBootFrame(link, received, 5000));
     QCOMPARE(received.bytes(), QByteArray("\xC0"));
+}
+
+void TestBootloader::droppedLinkEndsTheWait_data()
+{
+    QTest::addColumn<BootPeer::Transport>("transport");
+    QTest::addColumn<int>("command");
+    QTest::newRow("TCP, at a page") << BootPeer::Tcp << int(bcProgramPage);
+    QTest::newRow("pty, at a page") << BootPeer::Pty << int(bcProgramPage);
+    QTest::newRow("TCP, at the CRC") << BootPeer::Tcp << int(bcCalculateCrc);
+}
+
+// The multiplexer goes away in the middle of programming: the wait ends with
+// the loss, not with a response time-out (far longer here than the test may
+// take, so that the time-out's message would show it).
+void TestBootloader::droppedLinkEndsTheWait()
+{
+    QFETCH(BootPeer::Transport, transport);
+    QFETCH(int, command);
+    const TFirmwareImage image = imageOf(3 * 512 + 100);
+    FakeBootloader fake;
+    fake.fault = Fault{command, 1, std::nullopt, true};
+    BootPeer peer(transport, &fake);
+    TComm link(QList<TSerialPortEntry>{});
+    QVERIFY(openLink(link, transport, peer.address()));
+    try {
+        ProgramFirmware(link, image, {}, 10000);
+        QFAIL("programming succeeded");
+    } catch (const ECommError &e) {
+        QVERIFY2(e.message().startsWith(QLatin1String("Bootloader: Connection lost")), qPrintable(e.message()));
+    }
+    QVERIFY(!link.frameMode());
 }
 
 QTEST_GUILESS_MAIN(TestBootloader)
