@@ -35,9 +35,6 @@ public:
     std::function<void(const TSentence &)> onReply;
     // After each batch of received lines has been handled.
     std::function<void()> onBatch;
-    // Sees each message first; true when it has taken care of it (a command
-    // that tells the outcome in a line of its own).
-    std::function<bool(const QString &)> onMessage;
     // The bootloader's hooks, for a firmware update.
     std::function<void(uint8_t muxType, bool updateWaiting)> onBootloader;
     std::function<void()> onBootloaderTimeOut;

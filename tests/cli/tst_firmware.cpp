@@ -431,7 +431,10 @@ void TestFirmwareCommand::fileFromAPipe()
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, err);
 
-    TSimHost sim(device());
+    // The device runs the piped image's version once it is programmed.
+    TSimSettings settings = device();
+    settings.updatedFirmwareVersion = QStringLiteral("3.11.2");
+    TSimHost sim(settings);
     const QStringList arguments = update ? QStringList{QStringLiteral("--tcp"), tcpAddress(sim.listenTcp()),
                                                        QStringLiteral("firmware"), QStringLiteral("update"),
                                                        QStringLiteral("/dev/stdin")}
