@@ -5,6 +5,7 @@
 #include "config/inifile.h"
 #include "config/layouts.h"
 #include "config/muxconfig.h"
+#include "nmea/sentence.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -93,7 +94,11 @@ bool readItem(const TField<R> &f, R &r, const QByteArray &item)
     case TFileFormat::Letter:
         // An empty letter is a letter not set: entries made with the Add
         // button have no XDR type or unit and are saved that way, so they
-        // must load. Texts are cut to their capacity.
+        // must load. Texts are cut to their capacity. A character that cannot
+        // travel in a sentence field ("*", ",", "$", control characters)
+        // would break the command it goes out in: such an item does not read.
+        if (!IsNmeaText(item))
+            return false;
         f.setText(r, item);
         return true;
     case TFileFormat::None:
@@ -168,8 +173,12 @@ void TMuxConfig::LoadFromIni(const IniFile &ini)
         case TFileFormat::Decimal:
             f->set(*this, ini.readInteger(secConfiguration, f->fileKey, int32_t(f->fileDefault)));
             break;
-        case TFileFormat::Text:
-            f->setText(*this, ini.readString(secConfiguration, f->fileKey));
+        case TFileFormat::Text: {
+            // A text that cannot travel in a sentence field reads as missing.
+            const QByteArray text = ini.readString(secConfiguration, f->fileKey);
+            f->setText(*this, IsNmeaText(text) ? text : QByteArray());
+            break;
+        }
             break;
         case TFileFormat::Hex: {
             uint32_t value = 0;
@@ -204,8 +213,10 @@ void TMuxConfig::LoadFromIni(const IniFile &ini)
         notify(OnModbusChanged);
 
     const QList<IniFile::Entry> mobs = ini.entries(secMob);
-    for (const auto &entry : mobs)
-        Mobs.append(TMob{entry.second, 'V'});
+    for (const auto &entry : mobs) {
+        if (IsNmeaText(entry.second))
+            Mobs.append(TMob{entry.second, 'V'});
+    }
     if (!mobs.isEmpty())
         notify(OnMobsChanged);
 }

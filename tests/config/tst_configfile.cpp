@@ -1,4 +1,5 @@
 #include "common/errors.h"
+#include "config/commands.h"
 #include "config/muxconfig.h"
 #include "support/testsupport.h"
 
@@ -139,6 +140,7 @@ private Q_SLOTS:
     void hexGroupsStopAtFirstBadValue();
     void incompleteEntriesAreSkipped();
     void tablesLoadBeyondDeviceLimits();
+    void textsThatCannotTravelDoNotLoad();
     void anyFileLoads_data();
     void anyFileLoads();
     void unreadableFileChangesNothing();
@@ -396,6 +398,44 @@ void TestConfigFile::incompleteEntriesAreSkipped()
     QCOMPARE(c.Mobs[0].Mmsi.text(), QStringLiteral("972000001"));
     QVERIFY(c.Mobs[1].Mmsi.isEmpty());
     QCOMPARE(c.Mobs[1].AlarmState, 'V');
+}
+
+// Found by fuzzing the whole write: a text holding "*", "," or a control
+// character would go out inside a command and break its framing.
+void TestConfigFile::textsThatCannotTravelDoNotLoad()
+{
+    TMuxConfig c;
+    load(c, "[Configuration]\r\n"
+            "Talker ID1=*A\r\n"
+            "Talker ID2=,,\r\n"
+            "Talker ID3=G^\r\n"
+            "Talker ID4=GP\r\n"
+            "Unique ID=BOAT\x1b[2J\r\n"
+            "[Routing]\r\n"
+            "R01=GP$MC,01,00,01,0\r\n"
+            "R02=GPRMC,01,00,01,0\r\n"
+            "[ModBus]\r\n"
+            "R1=1,100,H,\xff,0,1,,,T1\r\n"
+            "R2=1,100,H,I,0,1,,,T*1\r\n"
+            "R3=1,100,H,I,0,1,,,T1\r\n"
+            "[AIS MOB]\r\n"
+            "R1=1,100,H,I\r\n"
+            "R2=211234560\r\n");
+    QCOMPARE(c.TalkID1.text(), QString());
+    QCOMPARE(c.TalkID2.text(), QString());
+    QCOMPARE(c.TalkID3.text(), QString());
+    QCOMPARE(c.TalkID4.text(), QStringLiteral("GP"));
+    QCOMPARE(c.UniqueID.text(), QString());
+    QCOMPARE(c.Routes.size(), 1);
+    QCOMPARE(c.Routes[0].Sentence.text(), QStringLiteral("GPRMC"));
+    QCOMPARE(c.ModbusTable.size(), 1);
+    QCOMPARE(c.ModbusTable[0].TransducerId.text(), QStringLiteral("T1"));
+    QCOMPARE(c.Mobs.size(), 1);
+    QCOMPARE(c.Mobs[0].Mmsi.text(), QStringLiteral("211234560"));
+    for (const TCommandStep &step : SubmitAllSteps(c)) {
+        const QByteArray fields = step.text.mid(1);
+        QVERIFY2(!fields.contains('*') && !fields.contains('$'), step.text.constData());
+    }
 }
 
 void TestConfigFile::tablesLoadBeyondDeviceLimits()
