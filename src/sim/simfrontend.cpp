@@ -127,6 +127,7 @@ void TSimFrontEnd::send(const QByteArray &bytes)
         return;
     if (m_baud == 0) {
         writeToTransport(bytes);
+        notePeak();
         return;
     }
     if (m_queue.size() - m_queueStart + bytes.size() > qMax(4096, m_baud / 10)) {
@@ -134,6 +135,7 @@ void TSimFrontEnd::send(const QByteArray &bytes)
         return;
     }
     m_queue += bytes;
+    notePeak();
     if (!m_pacer.isActive()) {
         m_clock.start();
         m_lastMs = 0;
@@ -143,6 +145,11 @@ void TSimFrontEnd::send(const QByteArray &bytes)
         m_pacer.start(PaceTickMs);
         pace();
     }
+}
+
+void TSimFrontEnd::notePeak()
+{
+    m_peak = qMax(m_peak, backlog());
 }
 
 void TSimFrontEnd::pace()
@@ -157,6 +164,7 @@ void TSimFrontEnd::pace()
         m_budget -= double(n);
         writeToTransport(m_queue.mid(m_queueStart, n));
         m_queueStart += n;
+        notePeak();
     }
     if (m_queueStart == m_queue.size()) {
         m_queue.clear();

@@ -39,6 +39,8 @@ public:
     qint64 room() const;
     virtual bool isConnected() const = 0;
     qint64 bytesLost() const { return m_lost; }
+    // The most output held at any time (paced and transport buffers).
+    qint64 peakBacklog() const { return m_peak; }
 
 protected:
     virtual qint64 transportBacklog() const = 0;
@@ -52,6 +54,7 @@ protected:
 
 private:
     void send(const QByteArray &bytes);
+    void notePeak();
     void pace();
     void deliverDue();
 
@@ -64,6 +67,7 @@ private:
     qint64 m_lastMs = 0;
     double m_budget = 0;
     qint64 m_lost = 0;
+    qint64 m_peak = 0;
 
     struct InChunk {
         qint64 dueNs;
