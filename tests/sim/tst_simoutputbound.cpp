@@ -111,7 +111,10 @@ void TestSimOutputBound::silentClientHoldsTheDeviceBack()
     }
     const qint64 peak = sim.peakBacklog();
     QVERIFY2(peak <= Bound, qPrintable(QStringLiteral("%1 bytes held").arg(peak)));
-    QVERIFY(seen < commands);
+    // A terminal buffers little, so the device must have left commands
+    // unread; on loopback TCP's buffers may have taken every answer.
+    if (pty)
+        QVERIFY2(seen < commands, qPrintable(QString::number(seen)));
 
     // Now the client reads: nothing was lost on the way.
     QByteArray tail;
