@@ -181,7 +181,9 @@ void TSimNetModule::accept()
                     return;
                 const QByteArray message = pending->left(size);
                 pending->remove(0, size);
-                if (!handle(socket, message))
+                const bool goOn = handle(socket, message);
+                m_peak = qMax(m_peak, socket->bytesToWrite());
+                if (!goOn)
                     return;
             }
         });

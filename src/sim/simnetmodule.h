@@ -49,6 +49,8 @@ public:
     bool factoryBlockReceived() const { return m_factoryBlock; }
     // Code (byte 3) of every message received, oldest first.
     QList<uint8_t> messageCodes() const { return m_codes; }
+    // The most answer bytes held for any one connection so far.
+    qint64 peakBacklog() const { return m_peak; }
 
     static QByteArray initialSetupRecord(const QHostAddress &address);
 
@@ -67,4 +69,5 @@ private:
     int m_restarts = 0;
     bool m_factoryBlock = false;
     QList<uint8_t> m_codes;
+    qint64 m_peak = 0;
 };

@@ -21,6 +21,7 @@ class TestSimOutputBound : public QObject
 private Q_SLOTS:
     void silentClientHoldsTheDeviceBack_data();
     void silentClientHoldsTheDeviceBack();
+    void silentClientHoldsTheNetworkModuleBack();
 };
 
 namespace {
@@ -138,6 +139,40 @@ void TestSimOutputBound::silentClientHoldsTheDeviceBack()
     ::close(fd);
     QCOMPARE(answered, commands);
     QVERIFY(sim.peakBacklog() <= Bound);
+}
+
+void TestSimOutputBound::silentClientHoldsTheNetworkModuleBack()
+{
+    TSimSettings settings;
+    settings.model = TSimModel::Ethernet;
+    TSimHost sim(settings);
+    const int fd = connectTcp(sim.startNetModule());
+    QVERIFY(fd >= 0);
+    // Setup record queries: 4 bytes in, 124 out, several times what loopback
+    // TCP buffers.
+    constexpr int Queries = 60000;
+    const QByteArray queries = QByteArray::fromHex("000000f8").repeated(Queries);
+    qsizetype written = writeFor(fd, queries, 0, 500);
+    QTest::qWait(200);
+    const qint64 peak = sim.runNetModule([](TSimNetModule &m) { return m.peakBacklog(); });
+    QVERIFY2(peak <= Bound, qPrintable(QStringLiteral("%1 bytes held").arg(peak)));
+
+    qint64 received = 0;
+    const qint64 expected = qint64(Queries) * TSimNetModule::SetupRecordSize;
+    QElapsedTimer clock;
+    clock.start();
+    while (received < expected && clock.elapsed() < 10000) {
+        written = writeFor(fd, queries, written, 0);
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        char buffer[65536];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            received += n;
+    }
+    ::close(fd);
+    QCOMPARE(received, expected);
 }
 
 QTEST_GUILESS_MAIN(TestSimOutputBound)
