@@ -54,11 +54,24 @@ public:
 
     static QByteArray initialSetupRecord(const QHostAddress &address);
 
+    // The module's input without the sockets.
+    // A datagram; returns the answer, empty for none.
+    QByteArray answerDatagram(const QByteArray &data);
+    enum StreamStep { NeedMore, Handled, Restart, Reject };
+    // Takes the first complete message off the front of what a connection
+    // has received and handles it; its answer is appended to reply. After
+    // Restart the connection ends once the answer is out; after Reject it
+    // ends at once.
+    StreamStep takeMessage(QByteArray &pending, QByteArray &reply);
+
+    // Answers held for one connection at which its further messages wait
+    // unread (TCP holds the client back).
+    static constexpr qint64 OutputLimit = 64 * 1024;
+
 private:
     void readDatagrams();
     void accept();
-    // Handles one complete TCP message; false closes the connection.
-    bool handle(QTcpSocket *socket, const QByteArray &message);
+    void serve(QTcpSocket *socket, QByteArray &pending);
     void log(uint8_t code);
 
     QUdpSocket m_udp;
