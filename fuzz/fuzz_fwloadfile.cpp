@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (fd < 0)
                 return;
             for (qsizetype at = 0; at < bytes.size();) {
-                const ssize_t n = ::write(fd, bytes.constData() + at, std::min<size_t>(piece, size_t(bytes.size() - at)));
+                const size_t chunk = std::min<size_t>(piece, size_t(bytes.size() - at));
+                const ssize_t n = ::write(fd, bytes.constData() + at, chunk);
                 if (n <= 0)
                     break;
                 at += n;
