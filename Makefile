@@ -47,14 +47,15 @@ fuzz:
 	@scripts/install-deps base fuzz
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVL_BUILD_TESTS=OFF -DTVL_BUILD_FUZZ=ON
 	cmake --build build-fuzz -j$(JOBS) --target $(basename $(notdir $(wildcard fuzz/fuzz_*.cpp)))
-	@for f in build-fuzz/fuzz/fuzz_*; do \
+	@failed=; for f in build-fuzz/fuzz/fuzz_*; do \
 	  [ -f $$f ] && [ -x $$f ] || continue; \
 	  n=$$(basename $$f); mkdir -p build-fuzz/corpus/$$n; echo "== $$n ($(FUZZ_SECONDS) s)"; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build-fuzz/corpus/$$n fuzz/seeds/$$n \
-	    > build-fuzz/$$n.log 2>&1; rc=$$?; \
-	  grep -E 'stat::number_of_executed_units|ERROR|SUMMARY' build-fuzz/$$n.log; \
-	  [ $$rc -eq 0 ] || { echo "$$n failed (exit $$rc), see build-fuzz/$$n.log"; exit 1; }; \
-	done
+	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=build-fuzz/$$n- \
+	    build-fuzz/corpus/$$n fuzz/seeds/$$n > build-fuzz/$$n.log 2>&1; rc=$$?; \
+	  grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|fuzz check failed|Test unit written' build-fuzz/$$n.log; \
+	  [ $$rc -eq 0 ] || { echo "$$n failed (exit $$rc), see build-fuzz/$$n.log"; failed="$$failed $$n"; }; \
+	done; \
+	[ -z "$$failed" ] || { echo "failed:$$failed"; exit 1; }
 
 clean:
 	rm -rf $(BUILD) build-bench build-fuzz

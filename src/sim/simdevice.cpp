@@ -163,6 +163,7 @@ void TSimDevice::answer(const QByteArray &text)
         return;
     }
     m_pending.append({nowMs() + qMax(0, m_faults.ackDelayMs), bytes});
+    m_pendingBytes += bytes.size();
     if (!m_answerTimer.isActive())
         m_answerTimer.start(int(qMax<qint64>(0, m_pending.first().due - nowMs())));
 }
@@ -170,8 +171,11 @@ void TSimDevice::answer(const QByteArray &text)
 void TSimDevice::flushAnswers()
 {
     const qint64 now = nowMs();
-    while (!m_pending.isEmpty() && m_pending.first().due <= now)
-        emitBytes(m_pending.takeFirst().bytes);
+    while (!m_pending.isEmpty() && m_pending.first().due <= now) {
+        const QByteArray bytes = m_pending.takeFirst().bytes;
+        m_pendingBytes -= bytes.size();
+        emitBytes(bytes);
+    }
     if (!m_pending.isEmpty())
         m_answerTimer.start(int(m_pending.first().due - now));
 }

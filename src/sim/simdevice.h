@@ -60,6 +60,8 @@ public:
     void connectionClosed();
     // The transport has written bytes out (lets unpaced traffic go on).
     void outputDrained();
+    // Answers made but held back by the fault "answer delay".
+    qint64 delayedAnswerBytes() const { return m_pendingBytes; }
 
     // Identity.
     const TSimSettings &settings() const { return m_settings; }
@@ -151,6 +153,7 @@ private:
         QByteArray bytes;
     };
     QList<Pending> m_pending;
+    qint64 m_pendingBytes = 0;
     QTimer m_answerTimer;
     QTimer m_restartTimer;
     std::function<qint64()> m_room;

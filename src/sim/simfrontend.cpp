@@ -51,6 +51,59 @@ qint64 TSimFrontEnd::room() const
     return qMax<qint64>(0, limit - held);
 }
 
+qint64 TSimFrontEnd::inputStopLevel() const
+{
+    return m_baud > 0 ? qMin(pacedLimit() / 2, 2 * HighWater) : 2 * HighWater;
+}
+
+bool TSimFrontEnd::outputFull() const
+{
+    const qint64 delayed = m_device ? m_device->delayedAnswerBytes() : 0;
+    return qMax<qint64>(0, backlog()) + delayed >= inputStopLevel();
+}
+
+bool TSimFrontEnd::acceptsInput()
+{
+    const bool welcome = m_inQueue.isEmpty() && m_heldStart >= m_held.size() && !outputFull();
+    if (!welcome)
+        m_inputRefused = true;
+    return welcome;
+}
+
+void TSimFrontEnd::take(const QByteArray &bytes)
+{
+    m_held += bytes;
+    feedDevice();
+}
+
+void TSimFrontEnd::feedDevice()
+{
+    if (m_feeding)
+        return; // the device's answer made the transport report progress
+    m_feeding = true;
+    while (m_heldStart < m_held.size() && !outputFull()) {
+        if (!m_device) {
+            m_heldStart = m_held.size();
+            break;
+        }
+        const qsizetype limit = qMin(m_held.size(), m_heldStart + InputPiece);
+        const qsizetype lf = m_held.indexOf('\n', m_heldStart);
+        const qsizetype end = lf >= 0 && lf < limit ? lf + 1 : limit;
+        const QByteArray piece = m_held.mid(m_heldStart, end - m_heldStart);
+        m_heldStart = end;
+        m_device->receive(piece);
+    }
+    if (m_heldStart >= m_held.size()) {
+        m_held.clear();
+        m_heldStart = 0;
+    }
+    m_feeding = false;
+    if (m_inputRefused && isConnected() && acceptsInput()) {
+        m_inputRefused = false;
+        readPending();
+    }
+}
+
 void TSimFrontEnd::setInputBaud(int bitsPerSecond)
 {
     m_inBaud = qMax(0, bitsPerSecond);
@@ -59,8 +112,7 @@ void TSimFrontEnd::setInputBaud(int bitsPerSecond)
 void TSimFrontEnd::deliver(const QByteArray &bytes)
 {
     if (m_inBaud == 0 && m_inQueue.isEmpty()) {
-        if (m_device)
-            m_device->receive(bytes);
+        take(bytes);
         return;
     }
     if (!m_inClock.isValid())
@@ -92,10 +144,10 @@ void TSimFrontEnd::deliverDue()
         }
         if (wait > 0)
             QThread::usleep(static_cast<unsigned long>(wait / 1000));
-        const QByteArray bytes = m_inQueue.takeFirst().bytes;
-        if (m_device)
-            m_device->receive(bytes);
+        take(m_inQueue.takeFirst().bytes);
     }
+    // Paced input that has crossed lets the transport read more.
+    feedDevice();
 }
 
 void TSimFrontEnd::opened()
@@ -111,6 +163,9 @@ void TSimFrontEnd::closed()
     m_pacer.stop();
     m_inQueue.clear();
     m_inTimer.stop();
+    m_held.clear();
+    m_heldStart = 0;
+    m_inputRefused = false;
     if (m_device)
         m_device->connectionClosed();
 }
@@ -119,6 +174,7 @@ void TSimFrontEnd::written()
 {
     if (m_device)
         m_device->outputDrained();
+    feedDevice();
 }
 
 void TSimFrontEnd::send(const QByteArray &bytes)
@@ -126,14 +182,21 @@ void TSimFrontEnd::send(const QByteArray &bytes)
     if (!isConnected())
         return;
     if (m_baud == 0) {
+        if (transportBacklog() + bytes.size() > HardLimit) {
+            m_lost += bytes.size();
+            return;
+        }
         writeToTransport(bytes);
+        notePeak();
+        resumeAfterDelayedAnswers();
         return;
     }
-    if (m_queue.size() - m_queueStart + bytes.size() > qMax(4096, m_baud / 10)) {
+    if (m_queue.size() - m_queueStart + bytes.size() > pacedLimit()) {
         m_lost += bytes.size();
         return;
     }
     m_queue += bytes;
+    notePeak();
     if (!m_pacer.isActive()) {
         m_clock.start();
         m_lastMs = 0;
@@ -143,6 +206,20 @@ void TSimFrontEnd::send(const QByteArray &bytes)
         m_pacer.start(PaceTickMs);
         pace();
     }
+    resumeAfterDelayedAnswers();
+}
+
+void TSimFrontEnd::resumeAfterDelayedAnswers()
+{
+    // Delayed answers leave the device on a timer; a transport without
+    // write progress reports (UDP) would otherwise never take input again.
+    if (!m_feeding && (m_heldStart < m_held.size() || m_inputRefused))
+        feedDevice();
+}
+
+void TSimFrontEnd::notePeak()
+{
+    m_peak = qMax(m_peak, backlog());
 }
 
 void TSimFrontEnd::pace()
@@ -152,11 +229,15 @@ void TSimFrontEnd::pace()
     m_budget = qMin(m_budget + perMs * double(now - m_lastMs), perMs * MaxBurstMs + 1);
     m_lastMs = now;
     const qsizetype waiting = m_queue.size() - m_queueStart;
-    const qsizetype n = qMin<qsizetype>(waiting, qsizetype(m_budget));
+    // A client that does not read leaves the line's output waiting here,
+    // where it is bounded, not in the transport.
+    const qsizetype transportRoom = qMax<qint64>(0, HighWater - transportBacklog());
+    const qsizetype n = qMin<qsizetype>(qMin<qsizetype>(waiting, qsizetype(m_budget)), transportRoom);
     if (n > 0) {
         m_budget -= double(n);
         writeToTransport(m_queue.mid(m_queueStart, n));
         m_queueStart += n;
+        notePeak();
     }
     if (m_queueStart == m_queue.size()) {
         m_queue.clear();
@@ -167,4 +248,5 @@ void TSimFrontEnd::pace()
         m_queue.remove(0, m_queueStart);
         m_queueStart = 0;
     }
+    feedDevice();
 }

@@ -141,3 +141,16 @@ void TSimHost::sendSentence(const QByteArray &text)
 {
     run([&](TSimDevice &d) { d.sendSentence(text); });
 }
+
+qint64 TSimHost::peakBacklog()
+{
+    qint64 peak = 0;
+    call([&] {
+        for (TSimFrontEnd *f : {static_cast<TSimFrontEnd *>(m_tcp), static_cast<TSimFrontEnd *>(m_udp),
+                                static_cast<TSimFrontEnd *>(m_pty)}) {
+            if (f)
+                peak = qMax(peak, f->peakBacklog());
+        }
+    });
+    return peak;
+}

@@ -93,6 +93,8 @@ public:
     void setFaults(const TSimFaults &faults);
     TSimFaults faults();
     void sendSentence(const QByteArray &text);
+    // The most output any front end has held for its client so far.
+    qint64 peakBacklog();
 
 private:
     void call(const std::function<void()> &f);

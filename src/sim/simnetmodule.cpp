@@ -142,85 +142,121 @@ void TSimNetModule::readDatagrams()
 {
     while (m_udp.hasPendingDatagrams()) {
         const QNetworkDatagram d = m_udp.receiveDatagram();
-        const QByteArray data = d.data();
-        if (data.size() < 4)
-            continue;
-        const uint8_t code = uint8_t(data[3]);
-        log(code);
-        if (code == DiscoveryQuery && data.size() == 4) {
-            QByteArray reply(DiscoveryReplySize, '\0');
-            reply[3] = char(DiscoveryReply);
-            reply.replace(24, 6, m_mac);
+        const QByteArray reply = answerDatagram(d.data());
+        if (!reply.isEmpty())
             m_udp.writeDatagram(reply, d.senderAddress(), quint16(d.senderPort()));
-        } else if (code == IpAssignment && data.size() == IpAssignmentSize && data.mid(4, 8) == "IP-SETUP" &&
-                   data[14] == m_mac[4] && data[15] == m_mac[5]) {
-            m_setup.replace(4, 4, data.mid(16, 4));
-            ++m_restarts;
-            qCInfo(lcSim) << "network module takes the address" << ipAddress().toString();
-        }
     }
+}
+
+QByteArray TSimNetModule::answerDatagram(const QByteArray &data)
+{
+    if (data.size() < 4)
+        return {};
+    const uint8_t code = uint8_t(data[3]);
+    log(code);
+    if (code == DiscoveryQuery && data.size() == 4) {
+        QByteArray reply(DiscoveryReplySize, '\0');
+        reply[3] = char(DiscoveryReply);
+        reply.replace(24, 6, m_mac);
+        return reply;
+    }
+    if (code == IpAssignment && data.size() == IpAssignmentSize && data.mid(4, 8) == "IP-SETUP" &&
+        data[14] == m_mac[4] && data[15] == m_mac[5]) {
+        m_setup.replace(4, 4, data.mid(16, 4));
+        ++m_restarts;
+        qCInfo(lcSim) << "network module takes the address" << ipAddress().toString();
+    }
+    return {};
 }
 
 void TSimNetModule::accept()
 {
     while (QTcpSocket *socket = m_tcp.nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        // A client that does not read its answers is held back by TCP: what
+        // it sends meanwhile stays in this buffer and the kernel's.
+        socket->setReadBufferSize(64 * 1024);
         // Messages may arrive in pieces or several at once.
         auto pending = std::make_shared<QByteArray>();
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket, pending] {
-            *pending += socket->readAll();
-            while (pending->size() >= 4) {
-                const int size = messageSize(uint8_t(pending->at(3)));
-                if (size == 0) {
-                    log(uint8_t(pending->at(3)));
-                    pending->clear();
-                    socket->abort();
-                    return;
-                }
-                if (pending->size() < size)
-                    return;
-                const QByteArray message = pending->left(size);
-                pending->remove(0, size);
-                if (!handle(socket, message))
-                    return;
-            }
-        });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, pending] { serve(socket, *pending); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket, pending] { serve(socket, *pending); });
     }
 }
 
-bool TSimNetModule::handle(QTcpSocket *socket, const QByteArray &m)
+void TSimNetModule::serve(QTcpSocket *socket, QByteArray &pending)
 {
-    const uint8_t code = uint8_t(m[3]);
+    while (socket->bytesToWrite() < OutputLimit) {
+        QByteArray reply;
+        const StreamStep step = takeMessage(pending, reply);
+        if (!reply.isEmpty()) {
+            socket->write(reply);
+            m_peak = qMax(m_peak, socket->bytesToWrite());
+        }
+        switch (step) {
+        case Handled:
+            break;
+        case NeedMore:
+            // Read a little at a time: what is not read yet holds the client back.
+            if (socket->bytesAvailable() == 0)
+                return;
+            pending += socket->read(4096);
+            break;
+        case Restart:
+            socket->disconnect(this);
+            socket->disconnectFromHost(); // after the acknowledgement has gone out
+            return;
+        case Reject:
+            socket->disconnect(this);
+            socket->abort();
+            return;
+        }
+    }
+}
+
+TSimNetModule::StreamStep TSimNetModule::takeMessage(QByteArray &pending, QByteArray &reply)
+{
+    if (pending.size() < 4)
+        return NeedMore;
+    const uint8_t code = uint8_t(pending.at(3));
+    const int size = messageSize(code);
+    if (size == 0) {
+        log(code);
+        pending.clear();
+        return Reject;
+    }
+    if (pending.size() < size)
+        return NeedMore;
+    const QByteArray m = pending.left(size);
+    pending.remove(0, size);
     log(code);
     switch (code) {
     case SetupQuery:
-        socket->write(m_setup);
-        return true;
+        reply += m_setup;
+        return Handled;
     case SetupWrite:
     case SetupWriteRestart:
         setSetupRecord(m);
-        socket->write(shortMessage(SetupAck));
+        reply += shortMessage(SetupAck);
         if (code == SetupWriteRestart) {
             ++m_restarts;
             qCInfo(lcSim) << "network module restarts with address" << ipAddress().toString();
-            socket->disconnectFromHost(); // after the acknowledgement has gone out
-            return false;
+            return Restart;
         }
-        return true;
+        return Handled;
     case OptionQuery:
-        socket->write(m_options);
-        return true;
+        reply += m_options;
+        return Handled;
     case OptionWrite:
         m_options = m;
         m_options[3] = char(OptionRecord);
         m_options[1] = 0;
-        socket->write(shortMessage(OptionAck));
-        return true;
+        reply += shortMessage(OptionAck);
+        return Handled;
     case FactoryBlock:
         m_factoryBlock = true;
-        socket->write(shortMessage(FactoryAck));
-        return true;
+        reply += shortMessage(FactoryAck);
+        return Handled;
     default:
-        return false;
+        return Reject; // messageSize() knows no other code
     }
 }

@@ -49,14 +49,29 @@ public:
     bool factoryBlockReceived() const { return m_factoryBlock; }
     // Code (byte 3) of every message received, oldest first.
     QList<uint8_t> messageCodes() const { return m_codes; }
+    // The most answer bytes held for any one connection so far.
+    qint64 peakBacklog() const { return m_peak; }
 
     static QByteArray initialSetupRecord(const QHostAddress &address);
+
+    // The module's input without the sockets.
+    // A datagram; returns the answer, empty for none.
+    QByteArray answerDatagram(const QByteArray &data);
+    enum StreamStep { NeedMore, Handled, Restart, Reject };
+    // Takes the first complete message off the front of what a connection
+    // has received and handles it; its answer is appended to reply. After
+    // Restart the connection ends once the answer is out; after Reject it
+    // ends at once.
+    StreamStep takeMessage(QByteArray &pending, QByteArray &reply);
+
+    // Answers held for one connection at which its further messages wait
+    // unread (TCP holds the client back).
+    static constexpr qint64 OutputLimit = 64 * 1024;
 
 private:
     void readDatagrams();
     void accept();
-    // Handles one complete TCP message; false closes the connection.
-    bool handle(QTcpSocket *socket, const QByteArray &message);
+    void serve(QTcpSocket *socket, QByteArray &pending);
     void log(uint8_t code);
 
     QUdpSocket m_udp;
@@ -67,4 +82,5 @@ private:
     int m_restarts = 0;
     bool m_factoryBlock = false;
     QList<uint8_t> m_codes;
+    qint64 m_peak = 0;
 };

@@ -108,6 +108,13 @@ void TSimPty::readMaster()
 {
     char buffer[4096];
     for (;;) {
+        if (!acceptsInput()) {
+            // Unread bytes stay in the terminal, which holds the writer back
+            // once it is full; readPending() takes them up again.
+            if (m_readNotifier)
+                m_readNotifier->setEnabled(false);
+            return;
+        }
         const ssize_t n = ::read(m_master, buffer, sizeof buffer);
         if (n > 0) {
             deliver(QByteArray(buffer, qsizetype(n)));
@@ -119,6 +126,15 @@ void TSimPty::readMaster()
     }
 }
 
+void TSimPty::readPending()
+{
+    if (!m_connected)
+        return;
+    if (m_readNotifier)
+        m_readNotifier->setEnabled(true);
+    readMaster();
+}
+
 void TSimPty::writeToTransport(const QByteArray &bytes)
 {
     m_out += bytes;
@@ -127,6 +143,7 @@ void TSimPty::writeToTransport(const QByteArray &bytes)
 
 void TSimPty::flushOut()
 {
+    bool progress = false;
     while (!m_out.isEmpty() && m_master >= 0) {
         const ssize_t n = ::write(m_master, m_out.constData(), size_t(m_out.size()));
         if (n <= 0) {
@@ -135,9 +152,10 @@ void TSimPty::flushOut()
             break;
         }
         m_out.remove(0, qsizetype(n));
+        progress = true;
     }
     if (m_writeNotifier)
         m_writeNotifier->setEnabled(!m_out.isEmpty());
-    if (m_out.isEmpty())
+    if (progress || m_out.isEmpty())
         written();
 }

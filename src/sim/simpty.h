@@ -30,6 +30,7 @@ public:
 protected:
     qint64 transportBacklog() const override { return m_out.size(); }
     void writeToTransport(const QByteArray &bytes) override;
+    void readPending() override;
 
 private:
     void poll();

@@ -42,6 +42,12 @@ void TSimTcpServer::writeToTransport(const QByteArray &bytes)
         m_client->write(bytes);
 }
 
+void TSimTcpServer::readPending()
+{
+    if (m_client && m_client->bytesAvailable() > 0 && acceptsInput())
+        deliver(m_client->readAll());
+}
+
 void TSimTcpServer::dropClient()
 {
     if (!m_client)
@@ -65,11 +71,12 @@ void TSimTcpServer::accept()
         ++m_accepted;
         m_client = socket;
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        // A client that sends faster than the device reads is held back by
-        // TCP itself instead of filling memory here.
+        // A client that sends faster than the device reads, or does not
+        // read its answers, is held back by TCP itself instead of filling
+        // memory here: unread bytes stay in this buffer and the kernel's.
         socket->setReadBufferSize(64 * 1024);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-            if (socket == m_client)
+            if (socket == m_client && acceptsInput())
                 deliver(socket->readAll());
         });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {

@@ -29,6 +29,7 @@ public:
 protected:
     qint64 transportBacklog() const override;
     void writeToTransport(const QByteArray &bytes) override;
+    void readPending() override;
 
 private:
     void accept();

@@ -46,7 +46,9 @@ void TSimUdpLink::writeToTransport(const QByteArray &bytes)
 
 void TSimUdpLink::read()
 {
-    while (m_socket.hasPendingDatagrams()) {
+    // Datagrams left unread while the device's output is full wait in the
+    // socket buffer, which drops what no longer fits, as UDP does.
+    while (m_socket.hasPendingDatagrams() && acceptsInput()) {
         const QNetworkDatagram d = m_socket.receiveDatagram();
         deliver(d.data());
     }

@@ -33,6 +33,7 @@ public:
 protected:
     qint64 transportBacklog() const override { return 0; }
     void writeToTransport(const QByteArray &bytes) override;
+    void readPending() override { read(); }
 
 private:
     void read();
