@@ -85,6 +85,11 @@ QString TComm::startWorker(const TLinkSettings &settings)
 {
     ++m_generation;
     m_notifyPending = false;
+    m_dropped = 0;
+    {
+        QMutexLocker locker(&RxLock);
+        m_waitingForRoom = false;
+    }
     m_frameMode = false;
     m_bootSlot.reset();
 
@@ -171,7 +176,18 @@ bool TComm::takeLine(QByteArray &line)
     if (RxQueue.isEmpty())
         return false;
     line = RxQueue.dequeue();
+    m_queuedBytes -= line.size();
+    if (m_waitingForRoom)
+        resumeWorker();
     return true;
+}
+
+void TComm::resumeWorker()
+{
+    // Under RxLock, where the receive side set the flag.
+    m_waitingForRoom = false;
+    if (m_worker)
+        QMetaObject::invokeMethod(m_worker, &TRxWorker::deliver, Qt::QueuedConnection);
 }
 
 QList<QByteArray> TComm::takeLines()
@@ -179,7 +195,17 @@ QList<QByteArray> TComm::takeLines()
     QMutexLocker locker(&RxLock);
     QList<QByteArray> lines;
     lines.swap(RxQueue);
+    m_queuedBytes = 0;
+    if (m_waitingForRoom)
+        resumeWorker();
     return lines;
+}
+
+void TComm::setQueueLimits(qsizetype lines, qsizetype bytes)
+{
+    QMutexLocker locker(&RxLock);
+    m_maxLines = lines;
+    m_maxBytes = bytes;
 }
 
 void TComm::requireFrameLink() const
@@ -217,12 +243,23 @@ bool TComm::offerLines(QList<QByteArray> &lines)
 {
     if (!RxLock.try_lock())
         return false;
-    RxQueue.append(std::move(lines));
+    qsizetype taken = 0;
+    for (; taken < lines.size(); ++taken) {
+        const qsizetype size = lines.at(taken).size();
+        if (RxQueue.size() >= m_maxLines || m_queuedBytes + size > m_maxBytes)
+            break;
+        m_queuedBytes += size;
+        RxQueue.enqueue(std::move(lines[taken]));
+    }
+    // The consumer's next take sends the worker back here.
+    m_waitingForRoom = taken < lines.size();
     RxLock.unlock();
-    lines.clear();
+    lines.remove(0, taken);
+    if (taken == 0)
+        return false;
     // One signal for a burst of lines.
     if (m_notifyPending.exchange(true))
-        return true;
+        return lines.isEmpty();
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -230,7 +267,12 @@ bool TComm::offerLines(QList<QByteArray> &lines)
             Q_EMIT linesAvailable();
         },
         Qt::QueuedConnection);
-    return true;
+    return lines.isEmpty();
+}
+
+void TComm::datagramsDropped(quint64 count)
+{
+    m_dropped += count;
 }
 
 void TComm::feedFrameBytes(const char *data, qsizetype size)

@@ -19,6 +19,11 @@ constexpr qsizetype ReadChunk = 64 * 1024;
 // offered again after this pause; reading goes on meanwhile.
 constexpr int DeliveryRetryMs = 5;
 constexpr int SerialWriteTimeoutMs = 1000;
+// The port's own buffer stays small, so that a paused reader leaves the data
+// in the kernel, where flow control holds the sender back.
+constexpr qint64 PortBufferBytes = 64 * 1024;
+// UDP lines waiting for room in RxQueue; beyond this, datagrams are dropped.
+constexpr qsizetype MaxPendingDatagramLines = 4096;
 
 } // namespace
 
@@ -65,6 +70,7 @@ QString TRxWorker::openSerial()
     m_serial->setDataTerminalReady(false);
     m_serial->setRequestToSend(false);
     m_serial->clearError();
+    m_serial->setReadBufferSize(PortBufferBytes);
 
     connect(m_serial, &QSerialPort::readyRead, this, &TRxWorker::readStream);
     connect(m_serial, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
@@ -92,6 +98,7 @@ QString TRxWorker::openTcp()
         m_tcp = nullptr;
         return error;
     }
+    m_tcp->setReadBufferSize(PortBufferBytes);
     connect(m_tcp, &QTcpSocket::readyRead, this, &TRxWorker::readStream);
     connect(m_tcp, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         m_lastError = m_tcp->errorString();
@@ -169,27 +176,43 @@ void TRxWorker::readStream()
     QIODevice *device = m_serial ? static_cast<QIODevice *>(m_serial) : m_tcp;
     if (!device || !device->isOpen())
         return;
-    for (;;) {
+    // Lines that found no room yet: the port is left alone until they are
+    // delivered (deliver() comes back here).
+    while (m_pending.isEmpty()) {
         const qint64 n = device->read(m_buffer.data(), ReadChunk);
         if (n <= 0)
-            break;
+            return;
         consume(m_buffer.data(), n);
+        deliver();
     }
-    deliver();
+    m_stalled = true;
 }
 
 void TRxWorker::readDatagrams()
 {
+    quint64 dropped = 0;
     while (m_udp && m_udp->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_udp->receiveDatagram();
         if (!datagram.isValid())
             break;
         if (m_settings.udpFilter && !fromPeer(datagram.senderAddress()))
             continue;
+        if (m_pending.size() >= MaxPendingDatagramLines) {
+            deliver();
+            if (m_pending.size() >= MaxPendingDatagramLines) {
+                // A datagram cannot be held back: drop it, and the line it
+                // may have continued, rather than let memory grow.
+                ++dropped;
+                m_assembler.reset();
+                continue;
+            }
+        }
         const QByteArray data = datagram.data();
         consume(data.constData(), data.size());
     }
     deliver();
+    if (dropped && m_sink)
+        m_sink->datagramsDropped(dropped);
 }
 
 bool TRxWorker::fromPeer(const QHostAddress &sender) const
@@ -217,8 +240,17 @@ void TRxWorker::deliver()
 {
     if (m_pending.isEmpty() || !m_sink)
         return;
-    if (!m_sink->offerLines(m_pending) && !m_retry->isActive())
-        m_retry->start();
+    if (!m_sink->offerLines(m_pending)) {
+        if (!m_retry->isActive())
+            m_retry->start();
+        return;
+    }
+    // A stream port paused while lines waited; what it holds now is read
+    // on without waiting for more bytes to arrive.
+    if (m_stalled) {
+        m_stalled = false;
+        QMetaObject::invokeMethod(this, &TRxWorker::readStream, Qt::QueuedConnection);
+    }
 }
 
 void TRxWorker::lose(const QString &reason)

@@ -50,12 +50,13 @@ public:
     void shutdown();
     TWriteResult write(const QByteArray &bytes);
     void setFrameMode(bool on);
+    // Offers the lines held back again (the queue has room now).
+    void deliver();
 
 private:
     void readStream();
     void readDatagrams();
     void consume(const char *data, qsizetype size);
-    void deliver();
     void lose(const QString &reason);
     bool fromPeer(const QHostAddress &sender) const;
     QString openSerial();
@@ -79,5 +80,6 @@ private:
     std::vector<char> m_buffer;
     QString m_lastError;
     bool m_frameMode = false;
+    bool m_stalled = false; // a stream port left unread while lines wait
     bool m_lost = false;
 };

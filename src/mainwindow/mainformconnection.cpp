@@ -72,6 +72,22 @@ void TMainForm::btnConnectClick()
                               QStringLiteral(".\rThe port may be opened by another application."));
 }
 
+void TMainForm::serialPortLost()
+{
+    // A TCP peer that leaves shows up at the next write ("TCP Connection
+    // lost"). A serial port that is gone reports nothing on writes, so the
+    // end of reception is what tells.
+    if (m_link->LinkKind != lkSerial)
+        return;
+    QString caption = m_link->PortCaptions.value(m_session->ConnectionChoice());
+    if (caption.isEmpty())
+        caption = m_link->PortNames.value(m_session->ConnectionChoice());
+    m_session->disconnectLink();
+    m_dialogs.information(
+        QStringLiteral("Connection to %1 lost.\rThe serial port is no longer available.")
+            .arg(caption));
+}
+
 void TMainForm::btnReadConfigClick()
 {
     m_session->StartIdentification();

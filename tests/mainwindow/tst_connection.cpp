@@ -1,6 +1,7 @@
 // Connecting over TCP, UDP and a pseudo-terminal to the simulated
 // multiplexer, identifying each model, and the failures of connecting.
 
+#include "../link/ptypair.h"
 #include "common/errors.h"
 #include "link/comm.h"
 #include "mainwindow/simfixture.h"
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void incompatibleFirmware_data();
     void incompatibleFirmware();
     void serialPseudoTerminal();
+    void serialPortGone();
     void udpListener_data();
     void udpListener();
     void choiceChangeDisconnects();
@@ -203,6 +205,27 @@ void TestConnection::serialPseudoTerminal()
     QVERIFY(f.ui().miTrevalo3Wi->menuAction()->isVisible());
     f.clickConnect();
     QVERIFY(!f.ui().miTrevalo3Wi->menuAction()->isVisible());
+}
+
+void TestConnection::serialPortGone()
+{
+    // The device goes away (an unplugged adapter): the window disconnects as
+    // the Disconnect button does and names the port, without waiting for a
+    // write to fail.
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    TFormFixture f;
+    f.create({{QString(), pty.slavePath()}});
+    f.choose(pty.slavePath());
+    f.clickConnect();
+    QCOMPARE(f.form->link().LinkKind, lkSerial);
+    pty.closeAll();
+    QVERIFY(QTest::qWaitFor([&] { return !f.session().isOpen(); }, TMuxSession::KeepAliveMs));
+    QCOMPARE(f.dialogs.texts().value(0),
+             QStringLiteral("Connection to %1 lost.\rThe serial port is no longer available.")
+                 .arg(pty.slavePath()));
+    QCOMPARE(f.ui().btnConnect->text(), QStringLiteral("Connect"));
+    QVERIFY(!f.form->ControlsEnabled());
 }
 
 void TestConnection::udpListener_data()
