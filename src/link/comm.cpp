@@ -4,6 +4,7 @@
 #include "link/rxworker.h"
 #include "nmea/sentence.h"
 
+#include <QEventLoop>
 #include <QThread>
 
 namespace {
@@ -44,6 +45,7 @@ template <typename F> void TComm::runOnWorker(F &&f)
 LinkKindValue TComm::Open(LinkKindValue kind, const QString &address, int parameter)
 {
     Close();
+    m_cancelled = false;
     TLinkSettings settings;
     settings.kind = kind;
     settings.connectTimeoutMs = ConnectTimeoutMs;
@@ -68,6 +70,10 @@ LinkKindValue TComm::Open(LinkKindValue kind, const QString &address, int parame
     }
 
     const QString error = startWorker(settings);
+    if (m_cancelled) {
+        qCDebug(lcLink) << "opening" << address << "cancelled";
+        return lkClosed;
+    }
     if (!error.isEmpty()) {
         if (kind != lkSerial)
             throw ESocketError(error);
@@ -102,12 +108,46 @@ QString TComm::startWorker(const TLinkSettings &settings)
     connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->start(QThread::LowPriority);
 
-    QString error;
+    // The open runs on the worker's thread while this thread's events keep
+    // running (a window stays live and can cancel); a TCP connect may take
+    // seconds.
+    TOpenWait wait;
+    m_openWait = &wait;
+    const quint64 generation = m_generation;
     TRxWorker *worker = m_worker;
-    runOnWorker([worker, &error] { error = worker->open(); });
-    if (!error.isEmpty())
+    QMetaObject::invokeMethod(
+        worker,
+        [this, worker, generation] {
+            worker->open([this, generation](const QString &error) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, generation, error] {
+                        if (generation != m_generation || !m_openWait)
+                            return;
+                        m_openWait->error = error;
+                        m_openWait->done = true;
+                        m_openWait->loop.quit();
+                    },
+                    Qt::QueuedConnection);
+            });
+        },
+        Qt::QueuedConnection);
+    if (!wait.done)
+        wait.loop.exec();
+    m_openWait = nullptr;
+    m_cancelled = wait.cancelled;
+    if (!wait.error.isEmpty() || wait.cancelled)
         stopWorker();
-    return error;
+    return wait.cancelled ? QString() : wait.error;
+}
+
+void TComm::cancelOpen()
+{
+    if (!m_openWait)
+        return;
+    m_openWait->cancelled = true;
+    m_openWait->done = true;
+    m_openWait->loop.quit();
 }
 
 void TComm::stopWorker()
@@ -131,6 +171,12 @@ void TComm::stopWorker()
 
 void TComm::Close()
 {
+    // Closing while an open is under way (the choice changed meanwhile)
+    // cancels it; the waiting Open cleans up.
+    if (m_openWait) {
+        cancelOpen();
+        return;
+    }
     stopWorker();
     if (LinkKind != lkClosed)
         qCDebug(lcLink) << "closed";

@@ -9,6 +9,7 @@
 #include "link/portchoices.h"
 #include "link/rxsink.h"
 
+#include <QEventLoop>
 #include <QObject>
 #include <QQueue>
 #include <QRecursiveMutex>
@@ -49,6 +50,12 @@ public:
     LinkKindValue Open(LinkKindValue kind, const QString &address, int parameter = 0);
     // Harmless on a closed link; a new Open may follow at once.
     void Close();
+    // Open waits for the port or connection with this thread's events
+    // running. Meanwhile opening() is true and cancelOpen() makes Open return
+    // 0 at once without an error; cancelled() tells afterwards.
+    bool opening() const { return m_openWait != nullptr; }
+    void cancelOpen();
+    bool cancelled() const { return m_cancelled; }
     // Frames one sentence and sends it (over TCP followed by an empty line).
     // Returns true when it went out whole; false for an empty text, a closed
     // link or a failed serial write. A TCP or UDP failure raises ESocketError
@@ -106,6 +113,14 @@ private:
     void requireFrameLink() const;
     template <typename F> void runOnWorker(F &&f);
 
+    struct TOpenWait {
+        QEventLoop loop;
+        QString error;
+        bool done = false;
+        bool cancelled = false;
+    };
+    TOpenWait *m_openWait = nullptr;
+    bool m_cancelled = false;
     QThread *m_thread = nullptr;
     TRxWorker *m_worker = nullptr;
     TBootFrameSlot m_bootSlot;

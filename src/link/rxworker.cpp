@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
+#include <utility>
 
 #if defined(Q_OS_UNIX)
 #include <sys/socket.h>
@@ -34,20 +35,23 @@ TRxWorker::TRxWorker(TRxSink *sink, const TLinkSettings &settings, quint64 gener
 
 TRxWorker::~TRxWorker() = default;
 
-QString TRxWorker::open()
+void TRxWorker::open(std::function<void(const QString &)> done)
 {
+    m_opened = std::move(done);
     m_buffer.resize(size_t(ReadChunk));
     m_retry = new QTimer(this);
     m_retry->setSingleShot(true);
     m_retry->setInterval(DeliveryRetryMs);
     connect(m_retry, &QTimer::timeout, this, &TRxWorker::deliver);
 
+    QString error;
     switch (m_settings.kind) {
-    case lkSerial: return openSerial();
-    case lkUdp: return openUdp();
-    case lkTcp: return openTcp();
-    default: return QStringLiteral("Unknown link kind");
+    case lkSerial: error = openSerial(); break;
+    case lkUdp: error = openUdp(); break;
+    case lkTcp: openTcp(); return;
+    default: error = QStringLiteral("Unknown link kind"); break;
     }
+    std::exchange(m_opened, {})(error);
 }
 
 QString TRxWorker::openSerial()
@@ -86,17 +90,35 @@ QString TRxWorker::openSerial()
     return {};
 }
 
-QString TRxWorker::openTcp()
+void TRxWorker::openTcp()
 {
     m_tcp = new QTcpSocket(this);
     m_tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_connectTimer = new QTimer(this);
+    m_connectTimer->setSingleShot(true);
+    connect(m_connectTimer, &QTimer::timeout, this,
+            [this] { tcpConnectEnded(QStringLiteral("Socket operation timed out")); });
+    connect(m_tcp, &QTcpSocket::connected, this, [this] { tcpConnectEnded({}); });
+    connect(m_tcp, &QTcpSocket::errorOccurred, this, [this] {
+        if (m_tcp->state() != QAbstractSocket::ConnectedState)
+            tcpConnectEnded(m_tcp->errorString());
+    });
+    m_connectTimer->start(m_settings.connectTimeoutMs);
     m_tcp->connectToHost(m_settings.host, m_settings.port);
-    if (!m_tcp->waitForConnected(m_settings.connectTimeoutMs)) {
-        const QString error = m_tcp->errorString();
+}
+
+void TRxWorker::tcpConnectEnded(const QString &error)
+{
+    if (!m_opened)
+        return;
+    m_connectTimer->stop();
+    m_tcp->disconnect(this);
+    if (!error.isEmpty()) {
         m_tcp->abort();
-        delete m_tcp;
+        m_tcp->deleteLater();
         m_tcp = nullptr;
-        return error;
+        std::exchange(m_opened, {})(error);
+        return;
     }
     m_tcp->setReadBufferSize(PortBufferBytes);
     connect(m_tcp, &QTcpSocket::readyRead, this, &TRxWorker::readStream);
@@ -109,7 +131,10 @@ QString TRxWorker::openTcp()
             m_lastError = m_tcp->errorString();
         lose(m_lastError);
     });
-    return {};
+    std::exchange(m_opened, {})(QString());
+    // Bytes that came with the connection.
+    if (m_tcp->bytesAvailable() > 0)
+        readStream();
 }
 
 QString TRxWorker::openUdp()
@@ -140,6 +165,9 @@ QString TRxWorker::openUdp()
 
 void TRxWorker::shutdown()
 {
+    m_opened = {}; // a connect still under way is dropped
+    if (m_connectTimer)
+        m_connectTimer->stop();
     m_retry->stop();
     if (m_serial) {
         m_serial->disconnect(this);

@@ -43,6 +43,11 @@ void TMainForm::edtMuxIPChange()
 
 void TMainForm::btnConnectClick()
 {
+    if (m_link->opening()) {
+        // The button reads "Cancel" while a connection is being made.
+        m_link->cancelOpen();
+        return;
+    }
     if (m_session->isOpen()) {
         m_session->disconnectLink();
         return;
@@ -57,16 +62,22 @@ void TMainForm::btnConnectClick()
     TWaitCursor cursor;
     const QString portName = choice >= ccFirstSerial ? m_link->PortNames.value(choice) : QString();
     bool opened = false;
+    // The window stays live while the link opens; the button cancels.
+    m_ui->btnConnect->setText(QStringLiteral("Cancel"));
     try {
         opened = m_session->connectTo(choice, address, portName);
     } catch (const ESocketError &e) {
+        UpdateMainWindow();
         cursor.restore();
         if (choice != ccTcp)
             throw; // a UDP port that cannot be bound goes to the error display
         m_dialogs.information(e.message());
         return;
     }
+    UpdateMainWindow();
     cursor.restore();
+    if (m_link->cancelled())
+        return;
     if (!opened && choice >= ccFirstSerial)
         m_dialogs.information(QStringLiteral("Unable to open ") + m_link->PortCaptions.value(choice) +
                               QStringLiteral(".\rThe port may be opened by another application."));

@@ -69,7 +69,10 @@ void TestTcpLink::cleanup()
 
 std::unique_ptr<QTcpSocket> TestTcpLink::connectLink(TComm &link)
 {
-    if (link.Open(lkTcp, address()) != lkTcp || !m_server->waitForNewConnection(5000))
+    // Open lets events run while it connects, so the server may have taken
+    // the connection already.
+    if (link.Open(lkTcp, address()) != lkTcp ||
+        (!m_server->hasPendingConnections() && !m_server->waitForNewConnection(5000)))
         return nullptr;
     return std::unique_ptr<QTcpSocket>(m_server->nextPendingConnection());
 }

@@ -16,7 +16,14 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using Sentences = QList<QByteArray>;
 
@@ -45,6 +52,7 @@ private Q_SLOTS:
     void incompatibleFirmware();
     void serialPseudoTerminal();
     void serialPortGone();
+    void connectingCanBeCancelled();
     void udpListener_data();
     void udpListener();
     void choiceChangeDisconnects();
@@ -226,6 +234,44 @@ void TestConnection::serialPortGone()
                  .arg(pty.slavePath()));
     QCOMPARE(f.ui().btnConnect->text(), QStringLiteral("Connect"));
     QVERIFY(!f.form->ControlsEnabled());
+}
+
+void TestConnection::connectingCanBeCancelled()
+{
+    // A listener whose backlog is full: the kernel leaves further connection
+    // requests unanswered, as a device that is switched off does.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof where;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&where), size) == 0);
+    QVERIFY(::listen(listener, 0) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&where), &size) == 0);
+    const quint16 port = ntohs(where.sin_port);
+    std::vector<std::unique_ptr<QTcpSocket>> fillers;
+    for (int i = 0; i < 3; ++i) {
+        fillers.push_back(std::make_unique<QTcpSocket>());
+        fillers.back()->connectToHost(QHostAddress::LocalHost, port);
+        fillers.back()->waitForConnected(200);
+    }
+
+    TFormFixture f;
+    f.create();
+    f.choose(QStringLiteral("TCP"), QStringLiteral("127.0.0.1"), QString::number(port));
+    bool liveWhileConnecting = false;
+    QTimer::singleShot(200, f.form.get(), [&] {
+        // The window's events run meanwhile; the button cancels.
+        liveWhileConnecting = f.form->link().opening();
+        QCOMPARE(f.ui().btnConnect->text(), QStringLiteral("Cancel"));
+        f.clickConnect();
+    });
+    f.clickConnect();
+    QVERIFY(liveWhileConnecting);
+    QCOMPARE(f.form->link().LinkKind, lkClosed);
+    QCOMPARE(f.ui().btnConnect->text(), QStringLiteral("Connect"));
+    QVERIFY(f.dialogs.shown.isEmpty());
+    ::close(listener);
 }
 
 void TestConnection::udpListener_data()
