@@ -6,6 +6,7 @@
 // order. One row runs unpaced over TCP, for the headroom above the link.
 
 #include "../tests/cli/clitest.h"
+#include "judge.h"
 #include "sim/simconfig.h"
 #include "sim/simhost.h"
 
@@ -26,25 +27,6 @@ enum Link { Tcp, Udp, Pty };
 constexpr int SerialRate = 460800;
 constexpr double TargetVsSocket = 0.6;   // tvlctl monitor against a plain socket reader
 constexpr double TargetResidentMb = 64;  // under a flood, whoever reads
-bool g_failed = false;
-
-// Prints the figure beside its target and the ratio; a miss fails the run.
-void judge(const char *what, double figure, double target, bool atLeast, const char *unit)
-{
-    const double ratio = target != 0 ? figure / target : 0;
-    const bool met = atLeast ? figure >= target : figure <= target;
-    std::printf("JUDGE %-40s %12.2f %-8s target %s %10.2f  ratio %.2f  %s\n", what, figure, unit,
-                atLeast ? ">=" : "<=", target, ratio, met ? "met" : "MISSED");
-    std::fflush(stdout);
-    if (!met)
-        g_failed = true;
-}
-
-void fail(benchmark::State &state, const char *why)
-{
-    g_failed = true;
-    state.SkipWithError(why);
-}
 
 double childCpuSeconds()
 {
@@ -107,7 +89,7 @@ void BM_MonitorReplay(benchmark::State &state)
             connected = waitUntil([&] { return !sim.receivedSentences().isEmpty(); });
         }
         if (!connected) {
-            fail(state, "tvlctl did not connect");
+            benchFail(state, "tvlctl did not connect");
             break;
         }
         QElapsedTimer clock;
@@ -129,7 +111,7 @@ void BM_MonitorReplay(benchmark::State &state)
         while (inOrder < traffic.size() && inOrder < replayed.size() && traffic.at(inOrder) == replayed.at(inOrder))
             ++inOrder;
         if (!r.finished || r.exitCode != 0 || inOrder != replayed.size())
-            fail(state, "tvlctl lost or reordered lines");
+            benchFail(state, "tvlctl lost or reordered lines");
         state.counters["lines_per_s"] = double(traffic.size()) / wall;
         state.counters["bytes_per_s"] = double(bytes) / wall;
         state.counters["tvlctl_cpu_percent"] = 100.0 * cpu / wall;
@@ -195,7 +177,7 @@ void BM_MonitorVsSocket(benchmark::State &state)
             socat.start(QStringLiteral("socat"), {QStringLiteral("-u"), QStringLiteral("TCP:127.0.0.1:%1").arg(port),
                                                   QStringLiteral("-")});
             if (!socat.waitForStarted()) {
-                fail(state, "socat is missing (scripts/install-deps bench)");
+                benchFail(state, "socat is missing (scripts/install-deps bench)");
                 break;
             }
             socketRate = replayRate(sim, capture, socat, replayed.size(), 0, nullptr);
@@ -216,7 +198,7 @@ void BM_MonitorVsSocket(benchmark::State &state)
         shown.erase(std::remove_if(shown.begin(), shown.end(), [](const QByteArray &l) { return l.startsWith("$PKLV"); }),
                     shown.end());
         if (shown != replayed)
-            fail(state, "tvlctl lost or reordered lines");
+            benchFail(state, "tvlctl lost or reordered lines");
         state.counters["socket_lines_per_s"] = socketRate;
         state.counters["tvlctl_lines_per_s"] = monitorRate;
         state.counters["ratio"] = socketRate > 0 ? monitorRate / socketRate : 0;
@@ -259,7 +241,7 @@ void BM_MonitorFloodMemory(benchmark::State &state)
         // runs no events while it waits).
         monitor.start(QStringLiteral(TVLCTL_PATH), {QStringLiteral("--tcp"), tcpAddress(port), QStringLiteral("monitor")});
         if (!monitor.waitForStarted() || !waitUntil([&] { return !sim.receivedSentences().isEmpty(); })) {
-            fail(state, "tvlctl did not connect");
+            benchFail(state, "tvlctl did not connect");
             break;
         }
         sim.run([&](TSimDevice &d) { d.startReplay(capture, 0, true); });
@@ -285,5 +267,5 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return g_failed ? 1 : 0;
+    return benchExitCode();
 }
