@@ -6,20 +6,27 @@
 // order. One row runs unpaced over TCP, for the headroom above the link.
 
 #include "../tests/cli/clitest.h"
+#include "judge.h"
 #include "sim/simconfig.h"
 #include "sim/simhost.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cstdio>
 #include <sys/resource.h>
 
 namespace {
 
 enum Link { Tcp, Udp, Pty };
 constexpr int SerialRate = 460800;
+constexpr double TargetVsSocket = 0.6;   // tvlctl monitor against a plain socket reader
+constexpr double TargetResidentMb = 64;  // under a flood, whoever reads
 
 double childCpuSeconds()
 {
@@ -82,7 +89,7 @@ void BM_MonitorReplay(benchmark::State &state)
             connected = waitUntil([&] { return !sim.receivedSentences().isEmpty(); });
         }
         if (!connected) {
-            state.SkipWithError("tvlctl did not connect");
+            benchFail(state, "tvlctl did not connect");
             break;
         }
         QElapsedTimer clock;
@@ -103,8 +110,8 @@ void BM_MonitorReplay(benchmark::State &state)
         qsizetype inOrder = 0;
         while (inOrder < traffic.size() && inOrder < replayed.size() && traffic.at(inOrder) == replayed.at(inOrder))
             ++inOrder;
-        if (!r.finished || r.exitCode != 0)
-            state.SkipWithError("tvlctl did not show every line");
+        if (!r.finished || r.exitCode != 0 || inOrder != replayed.size())
+            benchFail(state, "tvlctl lost or reordered lines");
         state.counters["lines_per_s"] = double(traffic.size()) / wall;
         state.counters["bytes_per_s"] = double(bytes) / wall;
         state.counters["tvlctl_cpu_percent"] = 100.0 * cpu / wall;
@@ -124,6 +131,132 @@ BENCHMARK(BM_MonitorReplay)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// Lines per second that a reader gets from the replay: it is started, the
+// replay begins once the reader has connected, and the clock stops at the
+// last line. Returns 0 when the lines did not all come.
+double replayRate(TSimHost &sim, const QString &capture, QProcess &reader, qsizetype lines, qsizetype skip,
+                  QList<QByteArray> *received)
+{
+    if (skip > 0) {
+        // tvlctl: its first keep-alive has arrived.
+        if (!waitUntil([&] { return !sim.receivedSentences().isEmpty(); }))
+            return 0;
+    } else {
+        // A plain reader says nothing; give it time to connect.
+        QThread::msleep(500);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    sim.run([&](TSimDevice &d) { d.startReplay(capture, 0, false); });
+    QByteArray out;
+    qsizetype seen = 0;
+    while (seen < lines + skip && reader.waitForReadyRead(20000)) {
+        const QByteArray more = reader.readAllStandardOutput();
+        seen += more.count('\n');
+        out += more;
+    }
+    const double wall = double(clock.nsecsElapsed()) / 1e9;
+    if (received)
+        *received = out.split('\n').mid(0, out.count('\n'));
+    return seen >= lines + skip ? double(lines) / wall : 0;
+}
+
+// tvlctl monitor beside a plain socket reader (socat) on the same replay of
+// the same simulated device, unpaced over TCP, one after the other.
+void BM_MonitorVsSocket(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString capture = dir.filePath(QStringLiteral("capture.nmea"));
+    const QList<QByteArray> replayed = writeCapture(capture, int(state.range(0)));
+    for (auto _ : state) {
+        double socketRate = 0;
+        {
+            TSimHost sim;
+            const quint16 port = sim.listenTcp();
+            QProcess socat;
+            socat.start(QStringLiteral("socat"), {QStringLiteral("-u"), QStringLiteral("TCP:127.0.0.1:%1").arg(port),
+                                                  QStringLiteral("-")});
+            if (!socat.waitForStarted()) {
+                benchFail(state, "socat is missing (scripts/install-deps bench)");
+                break;
+            }
+            socketRate = replayRate(sim, capture, socat, replayed.size(), 0, nullptr);
+            socat.kill();
+            socat.waitForFinished();
+        }
+        double monitorRate = 0;
+        QList<QByteArray> shown;
+        {
+            TSimHost sim;
+            const quint16 port = sim.listenTcp();
+            const int replies = 2 + sim.run([](TSimDevice &d) { return int(d.configHandler().dump().size()); });
+            auto monitor = startTvlctl({QStringLiteral("--tcp"), tcpAddress(port), QStringLiteral("monitor")});
+            monitorRate = replayRate(sim, capture, *monitor, replayed.size(), replies, &shown);
+            monitor->kill();
+            monitor->waitForFinished();
+        }
+        shown.erase(std::remove_if(shown.begin(), shown.end(), [](const QByteArray &l) { return l.startsWith("$PKLV"); }),
+                    shown.end());
+        if (shown != replayed)
+            benchFail(state, "tvlctl lost or reordered lines");
+        state.counters["socket_lines_per_s"] = socketRate;
+        state.counters["tvlctl_lines_per_s"] = monitorRate;
+        state.counters["ratio"] = socketRate > 0 ? monitorRate / socketRate : 0;
+        judge("tvlctl monitor / socat lines per second", socketRate > 0 ? monitorRate / socketRate : 0,
+              TargetVsSocket, true, "x");
+    }
+}
+
+BENCHMARK(BM_MonitorVsSocket)->ArgNames({"lines"})->Arg(300000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+long residentPeakKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+// tvlctl monitor flooded for a few seconds by a looping unpaced replay;
+// range(0): 1 when nobody reads its standard output, 0 when it goes to
+// /dev/null. Its peak resident memory is judged.
+void BM_MonitorFloodMemory(benchmark::State &state)
+{
+    const bool stalled = state.range(0) == 1;
+    QTemporaryDir dir;
+    const QString capture = dir.filePath(QStringLiteral("capture.nmea"));
+    writeCapture(capture, 10000);
+    for (auto _ : state) {
+        TSimHost sim;
+        const quint16 port = sim.listenTcp();
+        keepDescriptorsFromChildren();
+        QProcess monitor;
+        if (!stalled)
+            monitor.setStandardOutputFile(QProcess::nullDevice());
+        // A stalled reader: the pipe fills and nobody empties it (this thread
+        // runs no events while it waits).
+        monitor.start(QStringLiteral(TVLCTL_PATH), {QStringLiteral("--tcp"), tcpAddress(port), QStringLiteral("monitor")});
+        if (!monitor.waitForStarted() || !waitUntil([&] { return !sim.receivedSentences().isEmpty(); })) {
+            benchFail(state, "tvlctl did not connect");
+            break;
+        }
+        sim.run([&](TSimDevice &d) { d.startReplay(capture, 0, true); });
+        QThread::sleep(4);
+        const long peakKb = residentPeakKb(monitor.processId());
+        monitor.kill();
+        monitor.waitForFinished();
+        state.counters["resident_peak_mb"] = double(peakKb) / 1024;
+        judge(stalled ? "tvlctl resident MB, reader never reads" : "tvlctl resident MB, flooded", double(peakKb) / 1024,
+              TargetResidentMb, false, "MB");
+    }
+}
+
+BENCHMARK(BM_MonitorFloodMemory)->ArgNames({"stalled"})->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -134,5 +267,5 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return benchExitCode();
 }

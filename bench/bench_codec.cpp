@@ -6,6 +6,8 @@
 #include "config/replies.h"
 #include "nmea/sentence.h"
 
+#include "judge.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {

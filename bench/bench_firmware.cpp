@@ -5,6 +5,8 @@
 #include "firmware/fwbuild.h"
 #include "firmware/image.h"
 
+#include "judge.h"
+
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <vector>

@@ -27,6 +27,8 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include "judge.h"
+
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <unistd.h>
@@ -105,7 +107,7 @@ void BM_WindowShown(benchmark::State &state)
         form.installEventFilter(&spy);
         form.show();
         if (!runEventsUntil([&] { return spy.painted; }, 5000)) {
-            state.SkipWithError("window never painted");
+            benchFail(state, "window never painted");
             break;
         }
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
@@ -133,7 +135,7 @@ void BM_StreamFullRate(benchmark::State &state)
     form.selectConnection(QStringLiteral("TCP"));
     form.btnConnectClick();
     if (!runEventsUntil([&] { return form.ControlsEnabled(); }, 5000)) {
-        state.SkipWithError("no configuration read");
+        benchFail(state, "no configuration read");
         return;
     }
     if (logging) {
@@ -192,7 +194,7 @@ void BM_ProgramFullRate(benchmark::State &state)
     const int seconds = int(state.range(0));
     const QString program = programPath("/../src/tvlconfig3");
     if (!QFile::exists(program)) {
-        state.SkipWithError("tvlconfig3 not built");
+        benchFail(state, "tvlconfig3 not built");
         return;
     }
     QTemporaryDir config;
@@ -212,7 +214,7 @@ void BM_ProgramFullRate(benchmark::State &state)
                             QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(port),
                             QStringLiteral("--connect")});
         if (!app.waitForStarted(5000)) {
-            state.SkipWithError("program did not start");
+            benchFail(state, "program did not start");
             break;
         }
         // It connects once its window is up; its first sentence marks that.
@@ -254,5 +256,5 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return benchExitCode();
 }

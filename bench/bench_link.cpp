@@ -10,12 +10,18 @@
 #include "link/bootloader.h"
 #include "link/comm.h"
 #include "nmea/sentence.h"
+#include "session/session.h"
+#include "session/sessionhost.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include "judge.h"
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <condition_variable>
@@ -29,6 +35,7 @@ namespace {
 
 constexpr double LinkBytesPerSecond = 46080.0;
 constexpr int LineSize = 60;
+constexpr double TargetReceiveCpuPct = 0.5;
 
 QByteArray numberedLine(int i)
 {
@@ -136,29 +143,62 @@ void sendAll(QTcpSocket &socket, const QByteArray &bytes)
     }
 }
 
-// Takes lines as the main window will: on the link's signal, in order.
+// The programs' path: the session's readQueue, woken by the link and taking
+// lines in time slices, hands each line to its host; this host checks them
+// against the expected lines, in order.
+class TCountingHost : public TSessionHost
+{
+public:
+    void message(const QString &, MessageKind) override {}
+    bool question(const QString &) override { return false; }
+    void sentenceReceived(const TSentence &s) override
+    {
+        if (!stray && matched < expected->size() && s.Text == expected->at(matched))
+            ++matched;
+        else
+            stray = true;
+        if (stray || matched == expected->size())
+            loop->quit();
+    }
+    const QList<QByteArray> *expected = nullptr;
+    QEventLoop *loop = nullptr;
+    qsizetype matched = 0;
+    bool stray = false;
+};
+
 // Returns how many of the expected lines arrived, in order, before a stray one.
 qsizetype consume(TComm &link, const QList<QByteArray> &expected, int timeoutMs)
 {
-    qsizetype matched = 0;
-    bool stray = false;
+    QList<QByteArray> texts;
+    for (const QByteArray &line : expected)
+        texts.append(line.chopped(2)); // the sentence without CR LF
+    TMuxConfig config;
+    TCountingHost host;
+    TMuxSession session(link, config, host);
     QEventLoop loop;
-    auto take = [&] {
-        for (const QByteArray &line : link.takeLines()) {
-            if (!stray && matched < expected.size() && line == expected[matched])
-                ++matched;
-            else
-                stray = true;
-        }
-        if (stray || matched == expected.size())
-            loop.quit();
-    };
-    QObject::connect(&link, &TComm::linesAvailable, &loop, take);
+    host.expected = &texts;
+    host.loop = &loop;
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    take();
-    if (!stray && matched < expected.size())
+    session.readQueue(); // lines that came before the session did
+    if (!host.stray && host.matched < texts.size())
         loop.exec();
-    return stray ? -1 : matched;
+    return host.stray ? -1 : host.matched;
+}
+
+// CPU seconds of the link's receive thread, from its name and its scheduler
+// statistics (nanoseconds on the CPU) in /proc.
+double receiveThreadCpu()
+{
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("tvl.link"))
+            continue;
+        QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(task));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        return double(stat.readAll().split(' ').value(0).toLongLong()) / 1e9;
+    }
+    return 0;
 }
 
 void BM_TcpReceivePath(benchmark::State &state)
@@ -177,7 +217,7 @@ void BM_TcpReceivePath(benchmark::State &state)
     for (auto _ : state) {
         feeder.run([&wire](QTcpSocket &socket) { sendAll(socket, wire); });
         if (consume(link, lines, 30000) != count) {
-            state.SkipWithError("lines lost or out of order");
+            benchFail(state, "lines lost or out of order");
             break;
         }
     }
@@ -199,7 +239,7 @@ void BM_LinkCpuAtSerialRate(benchmark::State &state)
     TComm link(QList<TSerialPortEntry>{});
     link.Open(lkTcp, feeder.address());
 
-    double linkCpu = 0, wall = 0;
+    double linkCpu = 0, rxCpu = 0, wall = 0;
     for (auto _ : state) {
         // Paced in 10 ms ticks, as a UART at full speed would deliver.
         feeder.run([&lines, seconds](QTcpSocket &socket) {
@@ -216,18 +256,22 @@ void BM_LinkCpuAtSerialRate(benchmark::State &state)
             }
         });
         const double cpu0 = processCpuSeconds();
+        const double rx0 = receiveThreadCpu();
         const auto t0 = std::chrono::steady_clock::now();
         const qsizetype got = consume(link, lines, int(seconds * 1000) + 10000);
         const double feederCpu = feeder.lastJobCpu(); // also lets its last tick end
         wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         linkCpu = processCpuSeconds() - cpu0 - feederCpu;
+        rxCpu = receiveThreadCpu() - rx0;
         if (got != count) {
-            state.SkipWithError("lines lost or out of order");
+            benchFail(state, "lines lost or out of order");
             break;
         }
     }
     state.counters["link_cpu_percent"] = 100.0 * linkCpu / wall;
+    state.counters["receive_thread_cpu_percent"] = 100.0 * rxCpu / wall;
     state.counters["lines"] = count;
+    judge("receive thread at a saturated link, % of a core", 100.0 * rxCpu / wall, TargetReceiveCpuPct, false, "%");
 }
 BENCHMARK(BM_LinkCpuAtSerialRate)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -243,7 +287,7 @@ void BM_ProgramFirmware347Pages(benchmark::State &state)
         try {
             ProgramFirmware(link, image);
         } catch (const EError &e) {
-            state.SkipWithError(e.what());
+            benchFail(state, e.what());
             break;
         }
     }
@@ -261,5 +305,5 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return benchExitCode();
 }

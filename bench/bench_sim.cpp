@@ -9,6 +9,7 @@
 #include "sim/simdevice.h"
 #include "sim/simhost.h"
 #include "sim/simtraffic.h"
+#include "judge.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -137,5 +138,5 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::printf("RSS at end %ld kB, peak %ld kB\n", residentKb(), residentKb("VmHWM:"));
-    return 0;
+    return benchExitCode();
 }

@@ -33,6 +33,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include "judge.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -135,7 +137,7 @@ void BM_FirmwareUpdate(benchmark::State &state)
         rig.update = &update;
         if (!session.connectTo(choice, address, address) ||
             !runUntil([&] { return !session.VersionText().isEmpty() && session.DispatchState() == dsIdle; }, 10000)) {
-            state.SkipWithError("the simulated multiplexer did not answer");
+            benchFail(state, "the simulated multiplexer did not answer");
             return;
         }
         bool ended = false;
@@ -147,7 +149,7 @@ void BM_FirmwareUpdate(benchmark::State &state)
 
         rig.clock.start();
         if (!update.start(TFirmwareUpdate::EmbeddedImage) || !runUntil([&] { return ended; }, 30000) || !success) {
-            state.SkipWithError(qPrintable(QStringLiteral("update failed: ") + rig.messages.join(QLatin1String("; "))));
+            benchFail(state, qPrintable(QStringLiteral("update failed: ") + rig.messages.join(QLatin1String("; "))));
             return;
         }
         const double seconds = double(rig.clock.nsecsElapsed()) / 1e9;
@@ -208,7 +210,7 @@ void BM_FirmwareUpdateWindow(benchmark::State &state)
         }
         form.btnConnectClick();
         if (!runUntil([&] { return form.ControlsEnabled() && form.session().DispatchState() == dsIdle; }, 10000)) {
-            state.SkipWithError("no configuration read");
+            benchFail(state, "no configuration read");
             return;
         }
         bool ended = false;
@@ -221,7 +223,7 @@ void BM_FirmwareUpdateWindow(benchmark::State &state)
         clock.start();
         form.ui().miAutomaticUpdate->trigger();
         if (!runUntil([&] { return ended; }, 30000) || !success) {
-            state.SkipWithError(qPrintable(QStringLiteral("update failed: ") + dialogs.texts().join(QLatin1String("; "))));
+            benchFail(state, qPrintable(QStringLiteral("update failed: ") + dialogs.texts().join(QLatin1String("; "))));
             return;
         }
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
@@ -266,5 +268,5 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return benchExitCode();
 }

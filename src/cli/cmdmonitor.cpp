@@ -3,6 +3,7 @@
 #include "cli/cliinterrupt.h"
 #include "cli/cliio.h"
 #include "cli/clisession.h"
+#include "link/comm.h"
 #include "nmea/sentence.h"
 
 namespace {
@@ -79,10 +80,31 @@ void RunMonitor(const TCliRequest &r, TCliIo &io)
         QObject::connect(&limit, &QTimer::timeout, &cli, [&cli] { cli.stop(); });
     }
 
+    // Datagrams lost to a full receive queue are never silent: once a second
+    // while it happens, and the total at the end.
+    const TComm &link = session.link();
+    quint64 droppedShown = 0;
+    auto showDropped = [&](const char *what, bool atEnd) {
+        const quint64 dropped = link.droppedDatagrams();
+        if (dropped == 0 || (dropped == droppedShown && !atEnd))
+            return;
+        io.errorRaw(QStringLiteral("tvlctl: %1 UDP datagrams dropped%2\n")
+                        .arg(dropped)
+                        .arg(QLatin1String(what))
+                        .toUtf8());
+        droppedShown = dropped;
+    };
+    QTimer dropWatch;
+    dropWatch.setInterval(1000);
+    QObject::connect(&dropWatch, &QTimer::timeout, &cli,
+                     [&] { showDropped(" so far (receive queue full)", false); });
+
     cli.open(*r.connection);
     if (r.seconds > 0)
         limit.start(int(r.seconds * 1000));
     cli.runUntilStopped();
+    dropWatch.stop();
+    showDropped(" in total (receive queue full)", true);
     cli.close();
     session.log().close();
     io.flush();

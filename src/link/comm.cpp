@@ -4,6 +4,7 @@
 #include "link/rxworker.h"
 #include "nmea/sentence.h"
 
+#include <QEventLoop>
 #include <QThread>
 
 namespace {
@@ -44,6 +45,7 @@ template <typename F> void TComm::runOnWorker(F &&f)
 LinkKindValue TComm::Open(LinkKindValue kind, const QString &address, int parameter)
 {
     Close();
+    m_cancelled = false;
     TLinkSettings settings;
     settings.kind = kind;
     settings.connectTimeoutMs = ConnectTimeoutMs;
@@ -68,6 +70,10 @@ LinkKindValue TComm::Open(LinkKindValue kind, const QString &address, int parame
     }
 
     const QString error = startWorker(settings);
+    if (m_cancelled) {
+        qCDebug(lcLink) << "opening" << address << "cancelled";
+        return lkClosed;
+    }
     if (!error.isEmpty()) {
         if (kind != lkSerial)
             throw ESocketError(error);
@@ -85,6 +91,11 @@ QString TComm::startWorker(const TLinkSettings &settings)
 {
     ++m_generation;
     m_notifyPending = false;
+    m_dropped = 0;
+    {
+        QMutexLocker locker(&RxLock);
+        m_waitingForRoom = false;
+    }
     m_frameMode = false;
     m_bootSlot.restart();
     {
@@ -101,12 +112,46 @@ QString TComm::startWorker(const TLinkSettings &settings)
     connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->start(QThread::LowPriority);
 
-    QString error;
+    // The open runs on the worker's thread while this thread's events keep
+    // running (a window stays live and can cancel); a TCP connect may take
+    // seconds.
+    TOpenWait wait;
+    m_openWait = &wait;
+    const quint64 generation = m_generation;
     TRxWorker *worker = m_worker;
-    runOnWorker([worker, &error] { error = worker->open(); });
-    if (!error.isEmpty())
+    QMetaObject::invokeMethod(
+        worker,
+        [this, worker, generation] {
+            worker->open([this, generation](const QString &error) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, generation, error] {
+                        if (generation != m_generation || !m_openWait)
+                            return;
+                        m_openWait->error = error;
+                        m_openWait->done = true;
+                        m_openWait->loop.quit();
+                    },
+                    Qt::QueuedConnection);
+            });
+        },
+        Qt::QueuedConnection);
+    if (!wait.done)
+        wait.loop.exec();
+    m_openWait = nullptr;
+    m_cancelled = wait.cancelled;
+    if (!wait.error.isEmpty() || wait.cancelled)
         stopWorker();
-    return error;
+    return wait.cancelled ? QString() : wait.error;
+}
+
+void TComm::cancelOpen()
+{
+    if (!m_openWait)
+        return;
+    m_openWait->cancelled = true;
+    m_openWait->done = true;
+    m_openWait->loop.quit();
 }
 
 void TComm::stopWorker()
@@ -130,6 +175,12 @@ void TComm::stopWorker()
 
 void TComm::Close()
 {
+    // Closing while an open is under way (the choice changed meanwhile)
+    // cancels it; the waiting Open cleans up.
+    if (m_openWait) {
+        cancelOpen();
+        return;
+    }
     stopWorker();
     if (LinkKind != lkClosed)
         qCDebug(lcLink) << "closed";
@@ -175,7 +226,18 @@ bool TComm::takeLine(QByteArray &line)
     if (RxQueue.isEmpty())
         return false;
     line = RxQueue.dequeue();
+    m_queuedBytes -= line.size();
+    if (m_waitingForRoom)
+        resumeWorker();
     return true;
+}
+
+void TComm::resumeWorker()
+{
+    // Under RxLock, where the receive side set the flag.
+    m_waitingForRoom = false;
+    if (m_worker)
+        QMetaObject::invokeMethod(m_worker, &TRxWorker::deliver, Qt::QueuedConnection);
 }
 
 QList<QByteArray> TComm::takeLines()
@@ -183,7 +245,17 @@ QList<QByteArray> TComm::takeLines()
     QMutexLocker locker(&RxLock);
     QList<QByteArray> lines;
     lines.swap(RxQueue);
+    m_queuedBytes = 0;
+    if (m_waitingForRoom)
+        resumeWorker();
     return lines;
+}
+
+void TComm::setQueueLimits(qsizetype lines, qsizetype bytes)
+{
+    QMutexLocker locker(&RxLock);
+    m_maxLines = lines;
+    m_maxBytes = bytes;
 }
 
 void TComm::requireFrameLink() const
@@ -240,12 +312,23 @@ bool TComm::offerLines(QList<QByteArray> &lines)
 {
     if (!RxLock.try_lock())
         return false;
-    RxQueue.append(std::move(lines));
+    qsizetype taken = 0;
+    for (; taken < lines.size(); ++taken) {
+        const qsizetype size = lines.at(taken).size();
+        if (RxQueue.size() >= m_maxLines || m_queuedBytes + size > m_maxBytes)
+            break;
+        m_queuedBytes += size;
+        RxQueue.enqueue(std::move(lines[taken]));
+    }
+    // The consumer's next take sends the worker back here.
+    m_waitingForRoom = taken < lines.size();
     RxLock.unlock();
-    lines.clear();
+    lines.remove(0, taken);
+    if (taken == 0)
+        return false;
     // One signal for a burst of lines.
     if (m_notifyPending.exchange(true))
-        return true;
+        return lines.isEmpty();
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -253,7 +336,12 @@ bool TComm::offerLines(QList<QByteArray> &lines)
             Q_EMIT linesAvailable();
         },
         Qt::QueuedConnection);
-    return true;
+    return lines.isEmpty();
+}
+
+void TComm::datagramsDropped(quint64 count)
+{
+    m_dropped += count;
 }
 
 void TComm::feedFrameBytes(const char *data, qsizetype size)

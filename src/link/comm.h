@@ -9,6 +9,7 @@
 #include "link/portchoices.h"
 #include "link/rxsink.h"
 
+#include <QEventLoop>
 #include <QMutex>
 #include <QObject>
 #include <QQueue>
@@ -30,6 +31,10 @@ class TComm : public QObject, private TRxSink
 public:
     static constexpr int SerialSpeedIndex460800 = 7;
     static constexpr int ConnectTimeoutMs = 5000;
+    // Undelivered lines the receive side may hold: many times two seconds of
+    // a saturated link, and a few megabytes at most.
+    static constexpr qsizetype MaxQueuedLines = 64 * 1024;
+    static constexpr qsizetype MaxQueuedBytes = 8 * 1024 * 1024;
 
     // Builds the connection choices from the serial ports found now.
     explicit TComm(QObject *parent = nullptr);
@@ -46,6 +51,12 @@ public:
     LinkKindValue Open(LinkKindValue kind, const QString &address, int parameter = 0);
     // Harmless on a closed link; a new Open may follow at once.
     void Close();
+    // Open waits for the port or connection with this thread's events
+    // running. Meanwhile opening() is true and cancelOpen() makes Open return
+    // 0 at once without an error; cancelled() tells afterwards.
+    bool opening() const { return m_openWait != nullptr; }
+    void cancelOpen();
+    bool cancelled() const { return m_cancelled; }
     // Frames one sentence and sends it (over TCP followed by an empty line).
     // Returns true when it went out whole; false for an empty text, a closed
     // link or a failed serial write. A TCP or UDP failure raises ESocketError
@@ -56,6 +67,11 @@ public:
     // the lock only while they take.
     bool takeLine(QByteArray &line);
     QList<QByteArray> takeLines();
+    // When RxQueue is full a stream link stops reading its port (the sender
+    // is held back), UDP drops datagrams and counts them here. Tests lower
+    // the bounds to see it happen quickly.
+    void setQueueLimits(qsizetype lines, qsizetype bytes);
+    quint64 droppedDatagrams() const { return m_dropped.load(); }
 
     // Bootloader frame mode, serial and TCP links only (ECommError otherwise).
     // Switching either way drops a partial line or frame. Switching off never
@@ -89,8 +105,10 @@ private:
     bool offerLines(QList<QByteArray> &lines) override;
     void feedFrameBytes(const char *data, qsizetype size) override;
     void resetFrame() override;
+    void datagramsDropped(quint64 count) override;
     void receivingEnded(quint64 generation, const QString &reason) override;
 
+    void resumeWorker();
     QString startWorker(const TLinkSettings &settings);
     void stopWorker();
     TWriteResult writeRaw(const QByteArray &bytes);
@@ -98,10 +116,23 @@ private:
     [[noreturn]] void throwReceptionEnded() const;
     template <typename F> void runOnWorker(F &&f);
 
+    struct TOpenWait {
+        QEventLoop loop;
+        QString error;
+        bool done = false;
+        bool cancelled = false;
+    };
+    TOpenWait *m_openWait = nullptr;
+    bool m_cancelled = false;
     QThread *m_thread = nullptr;
     TRxWorker *m_worker = nullptr;
     TBootFrameSlot m_bootSlot;
     std::atomic<bool> m_notifyPending{false};
+    std::atomic<quint64> m_dropped{0};
+    qsizetype m_queuedBytes = 0;   // under RxLock
+    bool m_waitingForRoom = false; // under RxLock: the worker holds lines back
+    qsizetype m_maxLines = MaxQueuedLines;
+    qsizetype m_maxBytes = MaxQueuedBytes;
     quint64 m_generation = 0;
     bool m_frameMode = false;
     // Why reception ended; set on the worker's thread under m_endLock.

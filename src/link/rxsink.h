@@ -11,9 +11,12 @@
 class TRxSink
 {
 public:
-    // Takes the lines, in order, and empties the list; false when the
-    // consumer holds the queue right now (the worker offers them again).
+    // Takes as many of the lines, in order, as the bounded queue has room
+    // for and removes them from the list; false when some are left (queue
+    // full, or the consumer holds it right now): the worker offers them again.
     virtual bool offerLines(QList<QByteArray> &lines) = 0;
+    // UDP only: datagrams thrown away because the queue stayed full.
+    virtual void datagramsDropped(quint64 count) = 0;
     // Bootloader frame mode: raw bytes, and a fresh start of the frame parser.
     virtual void feedFrameBytes(const char *data, qsizetype size) = 0;
     virtual void resetFrame() = 0;

@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
+#include <utility>
 
 #if defined(Q_OS_UNIX)
 #include <sys/socket.h>
@@ -19,6 +20,11 @@ constexpr qsizetype ReadChunk = 64 * 1024;
 // offered again after this pause; reading goes on meanwhile.
 constexpr int DeliveryRetryMs = 5;
 constexpr int SerialWriteTimeoutMs = 1000;
+// The port's own buffer stays small, so that a paused reader leaves the data
+// in the kernel, where flow control holds the sender back.
+constexpr qint64 PortBufferBytes = 64 * 1024;
+// UDP lines waiting for room in RxQueue; beyond this, datagrams are dropped.
+constexpr qsizetype MaxPendingDatagramLines = 4096;
 
 } // namespace
 
@@ -29,20 +35,23 @@ TRxWorker::TRxWorker(TRxSink *sink, const TLinkSettings &settings, quint64 gener
 
 TRxWorker::~TRxWorker() = default;
 
-QString TRxWorker::open()
+void TRxWorker::open(std::function<void(const QString &)> done)
 {
+    m_opened = std::move(done);
     m_buffer.resize(size_t(ReadChunk));
     m_retry = new QTimer(this);
     m_retry->setSingleShot(true);
     m_retry->setInterval(DeliveryRetryMs);
     connect(m_retry, &QTimer::timeout, this, &TRxWorker::deliver);
 
+    QString error;
     switch (m_settings.kind) {
-    case lkSerial: return openSerial();
-    case lkUdp: return openUdp();
-    case lkTcp: return openTcp();
-    default: return QStringLiteral("Unknown link kind");
+    case lkSerial: error = openSerial(); break;
+    case lkUdp: error = openUdp(); break;
+    case lkTcp: openTcp(); return;
+    default: error = QStringLiteral("Unknown link kind"); break;
     }
+    std::exchange(m_opened, {})(error);
 }
 
 QString TRxWorker::openSerial()
@@ -65,6 +74,7 @@ QString TRxWorker::openSerial()
     m_serial->setDataTerminalReady(false);
     m_serial->setRequestToSend(false);
     m_serial->clearError();
+    m_serial->setReadBufferSize(PortBufferBytes);
 
     connect(m_serial, &QSerialPort::readyRead, this, &TRxWorker::readStream);
     connect(m_serial, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
@@ -80,18 +90,37 @@ QString TRxWorker::openSerial()
     return {};
 }
 
-QString TRxWorker::openTcp()
+void TRxWorker::openTcp()
 {
     m_tcp = new QTcpSocket(this);
     m_tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_connectTimer = new QTimer(this);
+    m_connectTimer->setSingleShot(true);
+    connect(m_connectTimer, &QTimer::timeout, this,
+            [this] { tcpConnectEnded(QStringLiteral("Socket operation timed out")); });
+    connect(m_tcp, &QTcpSocket::connected, this, [this] { tcpConnectEnded({}); });
+    connect(m_tcp, &QTcpSocket::errorOccurred, this, [this] {
+        if (m_tcp->state() != QAbstractSocket::ConnectedState)
+            tcpConnectEnded(m_tcp->errorString());
+    });
+    m_connectTimer->start(m_settings.connectTimeoutMs);
     m_tcp->connectToHost(m_settings.host, m_settings.port);
-    if (!m_tcp->waitForConnected(m_settings.connectTimeoutMs)) {
-        const QString error = m_tcp->errorString();
+}
+
+void TRxWorker::tcpConnectEnded(const QString &error)
+{
+    if (!m_opened)
+        return;
+    m_connectTimer->stop();
+    m_tcp->disconnect(this);
+    if (!error.isEmpty()) {
         m_tcp->abort();
-        delete m_tcp;
+        m_tcp->deleteLater();
         m_tcp = nullptr;
-        return error;
+        std::exchange(m_opened, {})(error);
+        return;
     }
+    m_tcp->setReadBufferSize(PortBufferBytes);
     connect(m_tcp, &QTcpSocket::readyRead, this, &TRxWorker::readStream);
     connect(m_tcp, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         m_lastError = m_tcp->errorString();
@@ -102,7 +131,10 @@ QString TRxWorker::openTcp()
             m_lastError = m_tcp->errorString();
         lose(m_lastError);
     });
-    return {};
+    std::exchange(m_opened, {})(QString());
+    // Bytes that came with the connection.
+    if (m_tcp->bytesAvailable() > 0)
+        readStream();
 }
 
 QString TRxWorker::openUdp()
@@ -133,6 +165,9 @@ QString TRxWorker::openUdp()
 
 void TRxWorker::shutdown()
 {
+    m_opened = {}; // a connect still under way is dropped
+    if (m_connectTimer)
+        m_connectTimer->stop();
     m_retry->stop();
     if (m_serial) {
         m_serial->disconnect(this);
@@ -169,27 +204,43 @@ void TRxWorker::readStream()
     QIODevice *device = m_serial ? static_cast<QIODevice *>(m_serial) : m_tcp;
     if (!device || !device->isOpen())
         return;
-    for (;;) {
+    // Lines that found no room yet: the port is left alone until they are
+    // delivered (deliver() comes back here).
+    while (m_pending.isEmpty()) {
         const qint64 n = device->read(m_buffer.data(), ReadChunk);
         if (n <= 0)
-            break;
+            return;
         consume(m_buffer.data(), n);
+        deliver();
     }
-    deliver();
+    m_stalled = true;
 }
 
 void TRxWorker::readDatagrams()
 {
+    quint64 dropped = 0;
     while (m_udp && m_udp->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_udp->receiveDatagram();
         if (!datagram.isValid())
             break;
         if (m_settings.udpFilter && !fromPeer(datagram.senderAddress()))
             continue;
+        if (m_pending.size() >= MaxPendingDatagramLines) {
+            deliver();
+            if (m_pending.size() >= MaxPendingDatagramLines) {
+                // A datagram cannot be held back: drop it, and the line it
+                // may have continued, rather than let memory grow.
+                ++dropped;
+                m_assembler.reset();
+                continue;
+            }
+        }
         const QByteArray data = datagram.data();
         consume(data.constData(), data.size());
     }
     deliver();
+    if (dropped && m_sink)
+        m_sink->datagramsDropped(dropped);
 }
 
 bool TRxWorker::fromPeer(const QHostAddress &sender) const
@@ -217,8 +268,17 @@ void TRxWorker::deliver()
 {
     if (m_pending.isEmpty() || !m_sink)
         return;
-    if (!m_sink->offerLines(m_pending) && !m_retry->isActive())
-        m_retry->start();
+    if (!m_sink->offerLines(m_pending)) {
+        if (!m_retry->isActive())
+            m_retry->start();
+        return;
+    }
+    // A stream port paused while lines waited; what it holds now is read
+    // on without waiting for more bytes to arrive.
+    if (m_stalled) {
+        m_stalled = false;
+        QMetaObject::invokeMethod(this, &TRxWorker::readStream, Qt::QueuedConnection);
+    }
 }
 
 void TRxWorker::lose(const QString &reason)

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class QSerialPort;
@@ -44,22 +45,27 @@ public:
     ~TRxWorker() override;
 
     // Everything below runs on the worker's thread.
-    // Empty on success, otherwise the port's or socket layer's error text.
-    QString open();
+    // Opens the port or socket and calls done once, with an empty text on
+    // success or the port's or socket layer's error text. A TCP connect
+    // finishes later, while this thread's events keep running, so that
+    // shutdown() can cancel it.
+    void open(std::function<void(const QString &)> done);
     // Closes the port or socket; afterwards the sink is never touched again.
     void shutdown();
     TWriteResult write(const QByteArray &bytes);
     void setFrameMode(bool on);
+    // Offers the lines held back again (the queue has room now).
+    void deliver();
 
 private:
     void readStream();
     void readDatagrams();
     void consume(const char *data, qsizetype size);
-    void deliver();
     void lose(const QString &reason);
     bool fromPeer(const QHostAddress &sender) const;
     QString openSerial();
-    QString openTcp();
+    void openTcp();
+    void tcpConnectEnded(const QString &error);
     QString openUdp();
     TWriteResult writeSerial(const QByteArray &bytes);
     TWriteResult writeTcp(const QByteArray &bytes);
@@ -73,11 +79,14 @@ private:
     QTcpSocket *m_tcp = nullptr;
     QUdpSocket *m_udp = nullptr;
     QTimer *m_retry = nullptr;
+    QTimer *m_connectTimer = nullptr;
+    std::function<void(const QString &)> m_opened;
     QList<QHostAddress> m_peers;
     TLineAssembler m_assembler;
     QList<QByteArray> m_pending; // complete lines not yet in RxQueue
     std::vector<char> m_buffer;
     QString m_lastError;
     bool m_frameMode = false;
+    bool m_stalled = false; // a stream port left unread while lines wait
     bool m_lost = false;
 };

@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTabWidget>
 
 TMainForm::TMainForm(TUserDialogs &dialogs, const QList<TSerialPortEntry> &serialPorts, QWidget *parent)
@@ -68,6 +69,11 @@ void TMainForm::FormCreate(const QList<TSerialPortEntry> &serialPorts)
     m_logControl = new TLogControl(m_session->log(), m_dialogs, m_ui->miStartLog, m_ui->miTimedLog, m_ui->miStopLog,
                                    m_ui->StatusPanels[4], this);
     m_stats = new TStats(this);
+    // Shown only once UDP datagrams have been lost to a full receive queue.
+    m_droppedPanel = new QLabel(statusBar());
+    m_droppedPanel->setObjectName(QStringLiteral("StatusDropped"));
+    m_droppedPanel->hide();
+    statusBar()->addPermanentWidget(m_droppedPanel);
     m_about = new TAboutBox(m_dialogs, this);
     createFirmwareUpdate();
     createConfigControls();
@@ -113,6 +119,7 @@ void TMainForm::wireHandlers()
     on(u.edtMuxIP, &QLineEdit::textChanged, [this] { edtMuxIPChange(); });
     on(u.edtMuxPort, &QLineEdit::textChanged, [this] { edtMuxIPChange(); });
     on(u.btnConnect, &QPushButton::clicked, [this] { btnConnectClick(); });
+    on(m_link, &TComm::connectionLost, [this] { serialPortLost(); });
     on(u.btnReadConfig, &QPushButton::clicked, [this] { btnReadConfigClick(); });
     on(u.btnSend, &QPushButton::clicked, [this] { btnSendClick(); });
     // cbSentenceKeyPress: Enter sends as the button does.

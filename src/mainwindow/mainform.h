@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <memory>
 
+class QLabel;
 class TAboutBox;
 class TComm;
 class TConfigControls;
@@ -114,6 +115,10 @@ private:
     void showWhyDisabled();
     void loadSettings();
     void setConnectPicture(bool connected);
+    // The receive side of a serial link ended: the port is gone.
+    void serialPortLost();
+    // The count of UDP datagrams lost to a full receive queue, in the status bar.
+    void showDropped();
     void ApplyConfig();
     void createFirmwareUpdate();
     void createConfigControls();
@@ -128,6 +133,8 @@ private:
     TMuxConfig m_config;
     TMuxSession *m_session = nullptr;
     TViewerPanel *m_viewer = nullptr;
+    QLabel *m_droppedPanel = nullptr;
+    quint64 m_droppedShown = 0;
     TLogControl *m_logControl = nullptr;
     TStats *m_stats = nullptr;
     TAboutBox *m_about = nullptr;

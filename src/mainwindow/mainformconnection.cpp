@@ -43,6 +43,11 @@ void TMainForm::edtMuxIPChange()
 
 void TMainForm::btnConnectClick()
 {
+    if (m_link->opening()) {
+        // The button reads "Cancel" while a connection is being made.
+        m_link->cancelOpen();
+        return;
+    }
     if (m_session->isOpen()) {
         m_session->disconnectLink();
         return;
@@ -57,19 +62,41 @@ void TMainForm::btnConnectClick()
     TWaitCursor cursor;
     const QString portName = choice >= ccFirstSerial ? m_link->PortNames.value(choice) : QString();
     bool opened = false;
+    // The window stays live while the link opens; the button cancels.
+    m_ui->btnConnect->setText(QStringLiteral("Cancel"));
     try {
         opened = m_session->connectTo(choice, address, portName);
     } catch (const ESocketError &e) {
+        UpdateMainWindow();
         cursor.restore();
         if (choice != ccTcp)
             throw; // a UDP port that cannot be bound goes to the error display
         m_dialogs.information(e.message());
         return;
     }
+    UpdateMainWindow();
     cursor.restore();
+    if (m_link->cancelled())
+        return;
     if (!opened && choice >= ccFirstSerial)
         m_dialogs.information(QStringLiteral("Unable to open ") + m_link->PortCaptions.value(choice) +
                               QStringLiteral(".\rThe port may be opened by another application."));
+}
+
+void TMainForm::serialPortLost()
+{
+    // A TCP peer that leaves shows up at the next write ("TCP Connection
+    // lost"). A serial port that is gone reports nothing on writes, so the
+    // end of reception is what tells.
+    if (m_link->LinkKind != lkSerial)
+        return;
+    QString caption = m_link->PortCaptions.value(m_session->ConnectionChoice());
+    if (caption.isEmpty())
+        caption = m_link->PortNames.value(m_session->ConnectionChoice());
+    m_session->disconnectLink();
+    m_dialogs.information(
+        QStringLiteral("Connection to %1 lost.\rThe serial port is no longer available.")
+            .arg(caption));
 }
 
 void TMainForm::btnReadConfigClick()

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 
 void TMainForm::message(const QString &text, MessageKind kind)
@@ -56,6 +57,17 @@ void TMainForm::sentenceSent(const QByteArray &sentence)
 void TMainForm::refreshViewer()
 {
     m_viewer->RefreshViewer();
+    showDropped();
+}
+
+void TMainForm::showDropped()
+{
+    const quint64 dropped = m_link->droppedDatagrams();
+    if (dropped == m_droppedShown)
+        return;
+    m_droppedShown = dropped;
+    m_droppedPanel->setText(QStringLiteral("Dropped: %1 datagrams").arg(dropped));
+    m_droppedPanel->setVisible(dropped > 0);
 }
 
 void TMainForm::setViewerGreyed(bool greyed)

@@ -7,6 +7,7 @@
 #include "nmea/sentence.h"
 #include "session/sessionhost.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLoggingCategory>
 
@@ -21,9 +22,13 @@ const QString NoResponse = QStringLiteral("Multiplexer does not respond");
 TMuxSession::TMuxSession(TComm &link, TMuxConfig &config, TSessionHost &host, QObject *parent)
     : QObject(parent), m_link(link), m_config(config), m_host(host)
 {
-    m_readTimer.setInterval(ReadIntervalMs);
+    // Woken once per batch by the link; a slice that leaves lines behind
+    // comes back on the next turn of the event loop (this zero timer), so
+    // nothing polls while the link is quiet or closed.
+    connect(&m_link, &TComm::linesAvailable, this, &TMuxSession::readQueue);
+    m_readTimer.setSingleShot(true);
+    m_readTimer.setInterval(0);
     connect(&m_readTimer, &QTimer::timeout, this, &TMuxSession::readQueue);
-    m_readTimer.start();
 
     m_timeOutTimer.setInterval(TimeOutTimerMs);
     connect(&m_timeOutTimer, &QTimer::timeout, this, &TMuxSession::timeOutTimerFired);
@@ -150,11 +155,18 @@ void TMuxSession::stopTimeOut()
 
 void TMuxSession::readQueue()
 {
+    // A time slice: under any load, timers, signals and repaint get their
+    // turn between slices.
+    QElapsedTimer slice;
+    slice.start();
     int handled = 0;
     QByteArray line;
     while (m_link.takeLine(line)) {
         ProcessSentence(line);
-        ++handled;
+        if (++handled >= ReadSliceLines || slice.nsecsElapsed() >= ReadSliceNs) {
+            m_readTimer.start();
+            break;
+        }
     }
     if (handled) {
         flushLog();

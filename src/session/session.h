@@ -38,7 +38,10 @@ public:
     static constexpr int ReplyTimeoutMs = 1000;
     static constexpr int TimeOutTimerMs = 4000;
     static constexpr int KeepAliveMs = 4000;
-    static constexpr int ReadIntervalMs = 20;
+    // One turn of the event loop handles at most this many received lines,
+    // or lines for this long.
+    static constexpr int ReadSliceLines = 2000;
+    static constexpr qint64 ReadSliceNs = 5'000'000;
     static constexpr int OverflowMs = 500;
     // What the identification says of firmware older than 3.10, before it
     // offers the automatic update.
@@ -67,7 +70,8 @@ public:
 
     // Handles one received line.
     void ProcessSentence(const QByteArray &line);
-    // Takes every queued line and handles it; refreshes the viewer once.
+    // Takes queued lines for one time slice and handles them; refreshes the
+    // viewer once. Lines left over are taken on the next turn of the loop.
     void readQueue();
 
     // Puts "$" in front when needed, logs, writes. A socket error closes the

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void writeWhileConsumerHoldsLock();
     void droppedPeerSurfacesAtNextWrite();
     void closeWhileBytesArrive();
+    void stalledConsumerLosesNothing();
 
 private:
     std::unique_ptr<QTcpSocket> connectLink(TComm &link);
@@ -68,7 +69,10 @@ void TestTcpLink::cleanup()
 
 std::unique_ptr<QTcpSocket> TestTcpLink::connectLink(TComm &link)
 {
-    if (link.Open(lkTcp, address()) != lkTcp || !m_server->waitForNewConnection(5000))
+    // Open lets events run while it connects, so the server may have taken
+    // the connection already.
+    if (link.Open(lkTcp, address()) != lkTcp ||
+        (!m_server->hasPendingConnections() && !m_server->waitForNewConnection(5000)))
         return nullptr;
     return std::unique_ptr<QTcpSocket>(m_server->nextPendingConnection());
 }
@@ -213,3 +217,32 @@ void TestTcpLink::closeWhileBytesArrive()
 
 QTEST_GUILESS_MAIN(TestTcpLink)
 #include "tst_tcplink.moc"
+
+void TestTcpLink::stalledConsumerLosesNothing()
+{
+    // A consumer that stops taking lines holds the sender back through the
+    // bounded queue; when it takes again, every line arrives, in order.
+    constexpr int Total = 200000;
+    constexpr qsizetype Bound = 5000;
+    TComm link(QList<TSerialPortEntry>{});
+    link.setQueueLimits(Bound, 1024 * 1024);
+    const auto peer = connectLink(link);
+    QVERIFY(peer);
+    QByteArray wire;
+    for (int i = 0; i < Total; ++i)
+        wire += QByteArrayLiteral("$GPTXT,") + QByteArray::number(i) + QByteArrayLiteral("*00\r\n");
+    peer->write(wire);
+    QTest::qWait(300); // stalled: the peer keeps writing meanwhile
+    {
+        QMutexLocker locker(&link.RxLock);
+        QCOMPARE(link.RxQueue.size(), Bound);
+    }
+    const Lines lines = waitForLines(link, Total, 20000);
+    QCOMPARE(lines.size(), Total);
+    for (int i = 0; i < Total; ++i) {
+        if (lines.at(i) !=
+            QByteArrayLiteral("$GPTXT,") + QByteArray::number(i) + QByteArrayLiteral("*00\r\n"))
+            QFAIL(
+                qPrintable(QStringLiteral("line %1 is %2").arg(i).arg(QLatin1String(lines.at(i)))));
+    }
+}

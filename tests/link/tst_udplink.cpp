@@ -3,6 +3,7 @@
 #include "link/comm.h"
 
 #include <QTest>
+#include <QThread>
 #include <QUdpSocket>
 
 using Lines = QList<QByteArray>;
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void portInUseRaisesSocketError();
     void reopensAtOnce();
     void bootFramesNeedSerialOrTcp();
+    void fullQueueDropsAndCounts();
 
 private:
     QString address(const char *host = "127.0.0.1") const
@@ -150,3 +152,33 @@ void TestUdpLink::bootFramesNeedSerialOrTcp()
 
 QTEST_GUILESS_MAIN(TestUdpLink)
 #include "tst_udplink.moc"
+
+void TestUdpLink::fullQueueDropsAndCounts()
+{
+    // Nobody takes lines: datagrams beyond the bound are dropped and counted,
+    // and reception goes on once the queue has room again.
+    constexpr qsizetype Bound = 1000;
+    TComm link(QList<TSerialPortEntry>{});
+    link.setQueueLimits(Bound, 1024 * 1024);
+    QCOMPARE(link.Open(lkUdp, address(), 0), lkUdp);
+    QUdpSocket sender;
+    QVERIFY(sender.bind(QHostAddress::LocalHost, 0));
+    QDeadlineTimer deadline(10000);
+    for (int i = 0; link.droppedDatagrams() == 0 && !deadline.hasExpired(); ++i) {
+        sender.writeDatagram(QByteArrayLiteral("$GPTXT,") + QByteArray::number(i) +
+                                 QByteArrayLiteral("*00\r\n"),
+                             QHostAddress::LocalHost, m_port);
+        if (i % 256 == 255) QThread::msleep(1); // the kernel's own buffer is not what is measured
+    }
+    QVERIFY(link.droppedDatagrams() > 0);
+    {
+        QMutexLocker locker(&link.RxLock);
+        QCOMPARE(link.RxQueue.size(), Bound);
+    }
+    QCOMPARE(link.takeLines().first(), QByteArray("$GPTXT,0*00\r\n"));
+    QVERIFY(sendFrom("127.0.0.1", m_port, "$PKLVRDY*4E\r\n"));
+    bool seen = false;
+    for (QDeadlineTimer again(5000); !seen && !again.hasExpired(); QTest::qWait(5))
+        seen = link.takeLines().contains("$PKLVRDY*4E\r\n");
+    QVERIFY(seen);
+}

@@ -1,6 +1,7 @@
 // Connecting over TCP, UDP and a pseudo-terminal to the simulated
 // multiplexer, identifying each model, and the failures of connecting.
 
+#include "../link/ptypair.h"
 #include "common/errors.h"
 #include "link/comm.h"
 #include "mainwindow/simfixture.h"
@@ -15,7 +16,14 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using Sentences = QList<QByteArray>;
 
@@ -43,6 +51,8 @@ private Q_SLOTS:
     void incompatibleFirmware_data();
     void incompatibleFirmware();
     void serialPseudoTerminal();
+    void serialPortGone();
+    void connectingCanBeCancelled();
     void udpListener_data();
     void udpListener();
     void choiceChangeDisconnects();
@@ -203,6 +213,65 @@ void TestConnection::serialPseudoTerminal()
     QVERIFY(f.ui().miTrevalo3Wi->menuAction()->isVisible());
     f.clickConnect();
     QVERIFY(!f.ui().miTrevalo3Wi->menuAction()->isVisible());
+}
+
+void TestConnection::serialPortGone()
+{
+    // The device goes away (an unplugged adapter): the window disconnects as
+    // the Disconnect button does and names the port, without waiting for a
+    // write to fail.
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    TFormFixture f;
+    f.create({{QString(), pty.slavePath()}});
+    f.choose(pty.slavePath());
+    f.clickConnect();
+    QCOMPARE(f.form->link().LinkKind, lkSerial);
+    pty.closeAll();
+    QVERIFY(QTest::qWaitFor([&] { return !f.session().isOpen(); }, TMuxSession::KeepAliveMs));
+    QCOMPARE(f.dialogs.texts().value(0),
+             QStringLiteral("Connection to %1 lost.\rThe serial port is no longer available.")
+                 .arg(pty.slavePath()));
+    QCOMPARE(f.ui().btnConnect->text(), QStringLiteral("Connect"));
+    QVERIFY(!f.form->ControlsEnabled());
+}
+
+void TestConnection::connectingCanBeCancelled()
+{
+    // A listener whose backlog is full: the kernel leaves further connection
+    // requests unanswered, as a device that is switched off does.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof where;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&where), size) == 0);
+    QVERIFY(::listen(listener, 0) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&where), &size) == 0);
+    const quint16 port = ntohs(where.sin_port);
+    std::vector<std::unique_ptr<QTcpSocket>> fillers;
+    for (int i = 0; i < 3; ++i) {
+        fillers.push_back(std::make_unique<QTcpSocket>());
+        fillers.back()->connectToHost(QHostAddress::LocalHost, port);
+        fillers.back()->waitForConnected(200);
+    }
+
+    TFormFixture f;
+    f.create();
+    f.choose(QStringLiteral("TCP"), QStringLiteral("127.0.0.1"), QString::number(port));
+    bool liveWhileConnecting = false;
+    QTimer::singleShot(200, f.form.get(), [&] {
+        // The window's events run meanwhile; the button cancels.
+        liveWhileConnecting = f.form->link().opening();
+        QCOMPARE(f.ui().btnConnect->text(), QStringLiteral("Cancel"));
+        f.clickConnect();
+    });
+    f.clickConnect();
+    QVERIFY(liveWhileConnecting);
+    QCOMPARE(f.form->link().LinkKind, lkClosed);
+    QCOMPARE(f.ui().btnConnect->text(), QStringLiteral("Connect"));
+    QVERIFY(f.dialogs.shown.isEmpty());
+    ::close(listener);
 }
 
 void TestConnection::udpListener_data()
