@@ -3,6 +3,7 @@
 // side by side: several wait out the device's 4000 ms time-out.
 
 #include "cli/clitest.h"
+#include "cli/scripteddevice.h"
 #include "sim/simhost.h"
 #include "support/testsupport.h"
 
@@ -10,10 +11,6 @@
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <atomic>
-#include <future>
-#include <thread>
 
 class TestFailures : public QObject
 {
@@ -23,54 +20,6 @@ private Q_SLOTS:
 };
 
 namespace {
-
-// Identifies itself, sends the first two replies of the configuration dump
-// and then says nothing more, on a thread of its own.
-class StallingDevice
-{
-public:
-    StallingDevice()
-    {
-        std::promise<quint16> ready;
-        std::future<quint16> port = ready.get_future();
-        m_thread = std::thread([this, ready = std::move(ready)]() mutable { serve(ready); });
-        m_port = port.get();
-    }
-    ~StallingDevice()
-    {
-        m_quit = true;
-        m_thread.join();
-    }
-    quint16 port() const { return m_port; }
-
-private:
-    void serve(std::promise<quint16> &ready)
-    {
-        QTcpServer server;
-        server.listen(QHostAddress::LocalHost, 0);
-        ready.set_value(server.serverPort());
-        while (!m_quit && !server.waitForNewConnection(50)) {
-        }
-        std::unique_ptr<QTcpSocket> client(server.nextPendingConnection());
-        QByteArray pending;
-        while (client && !m_quit && client->state() == QAbstractSocket::ConnectedState) {
-            if (!client->waitForReadyRead(50))
-                continue;
-            pending += client->readAll();
-            for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1)) {
-                if (pending.startsWith("$PKLVVER"))
-                    client->write(FrameSentence("$PKLVVER,3.10.1,Trevalo-3,10234,A013"));
-                else if (pending.startsWith("$PKLVCFQ"))
-                    client->write(FrameSentence("$PKLVCF,R,3,1") + FrameSentence("$PKLVSP,R,0,0,0,3,0"));
-                client->flush();
-            }
-        }
-    }
-
-    std::thread m_thread;
-    std::atomic<bool> m_quit{false};
-    quint16 m_port = 0;
-};
 
 struct Case {
     QString name;
@@ -106,7 +55,9 @@ void TestFailures::eachFailureEndsWithOneLine()
     QSerialPort holder(pty);
     QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
 
-    StallingDevice stalling;
+    // Identifies itself, sends the first two replies of the configuration
+    // dump and then says nothing more.
+    TScriptedDevice stalling({"$PKLVVER,3.10.1,Trevalo-3,10234,A013", {"$PKLVCF,R,3,1", "$PKLVSP,R,0,0,0,3,0"}, 0, {}});
     TSimFaults drop;
     drop.dropAfterSentences = 2;
     TSimHost droppingRead;
