@@ -143,7 +143,7 @@ void checkLoader(const QByteArray &text)
     const auto v = f1 ? hexValue(*f1, 8) : std::nullopt;
     if (v) {
         FUZZ_CHECK(s.host.announced == QList<uint8_t>{uint8_t(*v)});
-        FUZZ_CHECK(s.session.MuxType == uint8_t(*v));
+        FUZZ_CHECK(s.session.MuxType() == uint8_t(*v));
         FUZZ_CHECK(!s.host.errorShown());
     } else {
         FUZZ_CHECK(s.host.announced.isEmpty());
@@ -201,11 +201,11 @@ void checkVersion(const QByteArray &text, bool answerYes)
     int identified = 0;
     QObject::connect(&s.session, &TMuxSession::identified, [&] { ++identified; });
     s.session.StartIdentification();
-    FUZZ_CHECK(s.session.DispatchState == dsVersion);
+    FUZZ_CHECK(s.session.DispatchState() == dsVersion);
     s.session.ProcessSentence(text + "\r\n");
 
     if (!addressed(text, "$PKLVVER")) {
-        FUZZ_CHECK(identified == 0 && s.session.DispatchState == dsVersion);
+        FUZZ_CHECK(identified == 0 && s.session.DispatchState() == dsVersion);
         return;
     }
     const auto version = fieldOf(text, 1), name = fieldOf(text, 2), serial = fieldOf(text, 3);
@@ -214,9 +214,9 @@ void checkVersion(const QByteArray &text, bool answerYes)
         return;
     }
     FUZZ_CHECK(identified == 1);
-    FUZZ_CHECK(s.session.VersionText == QString::fromLatin1(*version));
-    FUZZ_CHECK(s.session.DeviceName == QString::fromLatin1(*name));
-    FUZZ_CHECK(s.session.DeviceSerial == QString::fromLatin1(*serial));
+    FUZZ_CHECK(s.session.VersionText() == QString::fromLatin1(*version));
+    FUZZ_CHECK(s.session.DeviceName() == QString::fromLatin1(*name));
+    FUZZ_CHECK(s.session.DeviceSerial() == QString::fromLatin1(*serial));
 
     const QByteArray word = fieldOf(text, 4).value_or(QByteArray());
     const auto shown = [&](const char *what) {
@@ -227,21 +227,21 @@ void checkVersion(const QByteArray &text, bool answerYes)
         return false;
     };
     if (word.size() != 4) {
-        FUZZ_CHECK(s.session.Capabilities == 0 && s.session.HostInterface == hiUnknown);
+        FUZZ_CHECK(s.session.Capabilities() == 0 && s.session.HostInterface() == hiUnknown);
     } else if (const auto v = hexValue(word, 4); !v) {
         FUZZ_CHECK(shown("Unable to read Trevalo capabilities!"));
-        FUZZ_CHECK(s.session.Capabilities == 0 && s.session.HostInterface == hiUnknown);
+        FUZZ_CHECK(s.session.Capabilities() == 0 && s.session.HostInterface() == hiUnknown);
     } else if ((*v & 0xE000) != 0xA000) {
         FUZZ_CHECK(shown("This version of TVLConfig does not support"));
-        FUZZ_CHECK(s.session.Capabilities == *v && s.session.HostInterface == hiUnknown);
+        FUZZ_CHECK(s.session.Capabilities() == *v && s.session.HostInterface() == hiUnknown);
     } else {
-        FUZZ_CHECK(s.session.Capabilities == *v && s.session.HostInterface == int(*v & 7));
+        FUZZ_CHECK(s.session.Capabilities() == *v && s.session.HostInterface() == int(*v & 7));
     }
-    FUZZ_CHECK(s.host.n2kResets == QList<bool>{bool(s.session.Capabilities & 0x10)});
+    FUZZ_CHECK(s.host.n2kResets == QList<bool>{bool(s.session.Capabilities() & 0x10)});
 
-    const TFirmwareVersion fw = s.session.FirmwareVersion;
+    const TFirmwareVersion fw = s.session.FirmwareVersion();
     const bool compatible = fw.major > 3 || (fw.major == 3 && fw.minor >= 10);
-    FUZZ_CHECK(s.session.DispatchState == (compatible ? dsConfig : dsIdle));
+    FUZZ_CHECK(s.session.DispatchState() == (compatible ? dsConfig : dsIdle));
     FUZZ_CHECK(s.host.questions == (compatible ? 0 : 1));
 }
 
