@@ -167,6 +167,8 @@ bool takesOption(TCliRequest &r, const QString &name, const std::optional<QStrin
             r.logFile = value();
         else if (is("--diagnostic"))
             flag(r.diagnostic);
+        else if (is("--reconnect"))
+            flag(r.reconnect);
         else
             return false;
         return true;

@@ -31,6 +31,7 @@ struct TCliRequest {
     bool tag = false;
     int count = 0;        // 0: no limit
     double seconds = 0;   // 0: no limit
+    bool reconnect = false; // retry a lost link every 2 s
     QString logFile;
     bool diagnostic = false;
 

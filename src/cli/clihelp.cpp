@@ -45,10 +45,12 @@ Options:
   --seconds S       stop after S seconds
   --log FILE        log the traffic in both directions to FILE (replaced)
   --diagnostic      write the log with time, link and direction
+  --reconnect       after a lost connection, try again every 2 s until the
+                    device is back (identifying it again) or the run ends
 Without a limit it runs until interrupted (Ctrl-C), which ends it with
 status 0, as does a reader of standard output that goes away (| head). A
-lost connection, a device that sent nothing at all and a log that cannot be
-written end it with status 1.
+lost connection (without --reconnect), a device that sent nothing at all
+and a log that cannot be written end it with status 1.
 )";
 
 const char Identify[] = R"(Usage: tvlctl CONNECTION identify [--json]

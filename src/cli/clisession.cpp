@@ -259,6 +259,21 @@ void TCliSession::stop()
     wake();
 }
 
+void TCliSession::clearFailure()
+{
+    close();
+    m_lostReason.clear();
+    m_closedBySession = false;
+    m_versionReplied = false;
+    m_inBootloader = false;
+    m_identified = false;
+    m_incompatible = false;
+    m_read = false;
+    m_timedOut = false;
+    m_dumpStalled = false;
+    m_identifyExpired = false;
+}
+
 void TCliSession::fail(const QString &reason)
 {
     if (m_lostReason.isEmpty())

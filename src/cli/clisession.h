@@ -63,6 +63,10 @@ public:
     // Until stop(); only a lost link ends it otherwise.
     void runUntilStopped();
     void stop();
+    bool stopped() const { return m_stopped; }
+    // Forgets a lost link and what the connect sequence reached, so that the
+    // same session may open again (monitor --reconnect).
+    void clearFailure();
     // Ends the wait in progress, and every later one, with ECliFailure(reason).
     void fail(const QString &reason);
     // Until done() holds; wake() makes it look again. ECliFailure when the

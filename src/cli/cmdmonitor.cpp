@@ -2,6 +2,7 @@
 #include "cli/clicommands.h"
 #include "cli/cliinterrupt.h"
 #include "cli/cliio.h"
+#include "cli/clilog.h"
 #include "cli/clisession.h"
 #include "link/comm.h"
 #include "nmea/sentence.h"
@@ -10,6 +11,8 @@ namespace {
 
 // How often a quiet monitor looks whether its reader is still there.
 constexpr int ReaderPollMs = 200;
+// --reconnect: the pause between two attempts to open a lost link.
+constexpr int ReconnectMs = 2000;
 
 // Hooks that point into one run; the io and host outlive it.
 struct MonitorHooks {
@@ -65,6 +68,9 @@ void RunMonitor(const TCliRequest &r, TCliIo &io)
     // asked for no longer happens.
     QString logFailure;
     cli.host().onMessage = [&](const QString &text) {
+        // Retrying says so in its own line.
+        if (r.reconnect && text == QLatin1String("TCP Connection lost"))
+            return true;
         if (r.logFile.isEmpty() || session.log().isOpen() || !logFailure.isEmpty())
             return false;
         logFailure = OneLine(text);
@@ -99,10 +105,53 @@ void RunMonitor(const TCliRequest &r, TCliIo &io)
     QObject::connect(&dropWatch, &QTimer::timeout, &cli,
                      [&] { showDropped(" so far (receive queue full)", false); });
 
+    // Until the device is back or the run ends; false when it ended. One
+    // line on standard error when the link is lost, one when it is back:
+    // not one per attempt.
+    auto reconnect = [&](const QString &why) {
+        io.errorRaw(QStringLiteral("tvlctl: %1; trying again every %2 s\n")
+                        .arg(OneLine(why))
+                        .arg(ReconnectMs / 1000)
+                        .toLocal8Bit());
+        QTimer pause;
+        pause.setSingleShot(true);
+        bool due = false;
+        QObject::connect(&pause, &QTimer::timeout, &cli, [&] {
+            due = true;
+            cli.wake();
+        });
+        for (;;) {
+            cli.clearFailure();
+            due = false;
+            pause.start(ReconnectMs);
+            cli.waitUntil([&] { return due || cli.stopped(); });
+            if (cli.stopped())
+                return false;
+            try {
+                cli.open(*r.connection);
+            } catch (const ECliFailure &e) {
+                qCInfo(lcCli) << "reconnect failed:" << OneLine(e.message());
+                continue;
+            }
+            io.errorRaw("tvlctl: connected again\n");
+            return true;
+        }
+    };
+
     cli.open(*r.connection);
     if (r.seconds > 0)
         limit.start(int(r.seconds * 1000));
-    cli.runUntilStopped();
+    for (;;) {
+        try {
+            cli.runUntilStopped();
+            break;
+        } catch (const ECliFailure &e) {
+            if (!r.reconnect)
+                throw;
+            if (!reconnect(e.message()))
+                break;
+        }
+    }
     dropWatch.stop();
     showDropped(" in total (receive queue full)", true);
     cli.close();

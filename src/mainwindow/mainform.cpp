@@ -74,6 +74,12 @@ void TMainForm::FormCreate(const QList<TSerialPortEntry> &serialPorts)
     m_droppedPanel->setObjectName(QStringLiteral("StatusDropped"));
     m_droppedPanel->hide();
     statusBar()->addPermanentWidget(m_droppedPanel);
+    // Shown while a lost link is retried, with the seconds to the next attempt.
+    m_reconnectPanel = new QLabel(statusBar());
+    m_reconnectPanel->setObjectName(QStringLiteral("StatusReconnect"));
+    m_reconnectPanel->hide();
+    statusBar()->addPermanentWidget(m_reconnectPanel);
+    m_reconnectTimer.setInterval(1000);
     m_about = new TAboutBox(m_dialogs, this);
     createFirmwareUpdate();
     createConfigControls();
@@ -96,6 +102,7 @@ void TMainForm::loadSettings()
     m_ui->cbPort->setCurrentIndex(inList ? stored.port : -1);
     m_ui->edtMuxIP->setText(stored.ip);
     m_ui->edtMuxPort->setText(stored.netPort);
+    m_ui->chbReconnect->setChecked(stored.reconnect);
 }
 
 void TMainForm::SaveSettings(bool remove)
@@ -104,7 +111,8 @@ void TMainForm::SaveSettings(bool remove)
         TSettingsStore::remove();
         return;
     }
-    TSettingsStore::save({m_ui->cbPort->currentIndex(), m_ui->edtMuxIP->text(), m_ui->edtMuxPort->text()});
+    TSettingsStore::save({m_ui->cbPort->currentIndex(), m_ui->edtMuxIP->text(), m_ui->edtMuxPort->text(),
+                          m_ui->chbReconnect->isChecked()});
 }
 
 void TMainForm::setConnectPicture(bool connected)
@@ -120,6 +128,12 @@ void TMainForm::wireHandlers()
     on(u.edtMuxPort, &QLineEdit::textChanged, [this] { edtMuxIPChange(); });
     on(u.btnConnect, &QPushButton::clicked, [this] { btnConnectClick(); });
     on(m_link, &TComm::connectionLost, [this] { serialPortLost(); });
+    on(u.chbReconnect, &QCheckBox::toggled, [this] {
+        if (!m_ui->chbReconnect->isChecked())
+            stopReconnect();
+        SaveSettings(false);
+    });
+    on(&m_reconnectTimer, &QTimer::timeout, [this] { reconnectTick(); });
     on(u.btnReadConfig, &QPushButton::clicked, [this] { btnReadConfigClick(); });
     on(u.btnSend, &QPushButton::clicked, [this] { btnSendClick(); });
     // cbSentenceKeyPress: Enter sends as the button does.
@@ -207,6 +221,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::FormClose()
 {
+    stopReconnect();
     m_session->disconnectLink();
     SaveSettings(m_settingsRemoval);
     m_session->log().close();

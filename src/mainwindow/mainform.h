@@ -12,6 +12,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 
 class QLabel;
@@ -30,6 +31,8 @@ struct TMainFormUi;
 
 // What a device that stays silent is told with.
 inline constexpr char NoResponseText[] = "Multiplexer does not respond";
+// What the session says when a write finds the TCP connection gone.
+inline constexpr char TcpLostText[] = "TCP Connection lost";
 
 class TMainForm : public QMainWindow, public TSessionHost
 {
@@ -75,6 +78,12 @@ public:
     void SaveSettings(bool remove);
     // The device list found a SeaTalk-STNG converter on the bus.
     void converterNotice();
+    // A lost link is being retried ("Reconnect automatically").
+    bool reconnecting() const { return m_reconnectTimer.isActive() || m_reconnectAttempt; }
+    // Seconds between two attempts, counted down in the status bar.
+    static constexpr int ReconnectSeconds = 2;
+    // A test counts the seconds faster; the program keeps 1000 ms.
+    void setReconnectTickMs(int ms) { m_reconnectTimer.setInterval(ms); }
     // The last value given to SetControlsEnabled.
     bool ControlsEnabled() const { return m_controlsEnabled; }
     // Routing grid features kept for the grid.
@@ -117,6 +126,15 @@ private:
     void setConnectPicture(bool connected);
     // The receive side of a serial link ended: the port is gone.
     void serialPortLost();
+    // Opens the chosen connection as the Connect button does. quiet: a
+    // failure is not shown, because another attempt follows.
+    bool openChosenLink(bool quiet);
+    // After a lost link, with "Reconnect automatically" on: counts down and
+    // tries again until the device is back or the user stops it.
+    void startReconnect(const QString &why);
+    void stopReconnect();
+    void reconnectTick();
+    void showReconnect();
     // The count of UDP datagrams lost to a full receive queue, in the status bar.
     void showDropped();
     void ApplyConfig();
@@ -135,6 +153,11 @@ private:
     TViewerPanel *m_viewer = nullptr;
     QLabel *m_droppedPanel = nullptr;
     quint64 m_droppedShown = 0;
+    QLabel *m_reconnectPanel = nullptr;
+    QTimer m_reconnectTimer;
+    QString m_reconnectWhy;
+    int m_reconnectLeft = 0;
+    bool m_reconnectAttempt = false;
     TLogControl *m_logControl = nullptr;
     TStats *m_stats = nullptr;
     TAboutBox *m_about = nullptr;

@@ -11,6 +11,7 @@
 #include "ui/userdialogs.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -21,6 +22,12 @@ void TMainForm::message(const QString &text, MessageKind kind)
     // command waited for it: the error display, as for any failed command.
     if (text == QLatin1String(NoResponseText))
         kind = Error;
+    // A lost TCP link that is to be retried says so in the status bar: a
+    // message box would stand in front of a window that has reconnected.
+    if (text == QLatin1String(TcpLostText) && m_ui->chbReconnect->isChecked() && !m_session->isOpen()) {
+        startReconnect(text + QLatin1Char('.'));
+        return;
+    }
     switch (kind) {
     case Information:
         m_dialogs.information(text);

@@ -137,7 +137,8 @@ void TMainForm::UpdateMainWindow()
         m_config.ClearRoutes();
         m_config.ClearModbus();
         m_config.ClearMobs();
-        u.btnConnect->setText(QStringLiteral("Connect"));
+        // While a lost link is retried, the button stops the retrying.
+        u.btnConnect->setText(reconnecting() ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
         setConnectPicture(false);
         u.edtMuxIP->setEnabled(true);
         u.edtMuxPort->setEnabled(true);

@@ -97,6 +97,7 @@ QWidget *TMainFormUi::buildLeft(QWidget *parent)
     edtMuxPort = makeEdit(gbHost, "edtMuxPort");
     edtMuxPort->setText(QStringLiteral("10110"));
     btnConnect = makeButton(gbHost, "btnConnect", QStringLiteral("Connect"));
+    chbReconnect = makeCheck(gbHost, "chbReconnect", QStringLiteral("Reconnect automatically"));
     auto *host = new QGridLayout(gbHost);
     host->addWidget(cbPort, 0, 0, 1, 2);
     host->addWidget(lbHost, 1, 0);
@@ -104,6 +105,7 @@ QWidget *TMainFormUi::buildLeft(QWidget *parent)
     host->addWidget(lbPort, 2, 0);
     host->addWidget(edtMuxPort, 2, 1);
     host->addWidget(btnConnect, 3, 0, 1, 2);
+    host->addWidget(chbReconnect, 4, 0, 1, 2);
     host->setColumnStretch(1, 1);
 
     btnReadConfig = makeButton(left, "btnReadConfig", QStringLiteral("Read Configuration"));

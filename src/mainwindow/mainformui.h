@@ -58,6 +58,7 @@ struct TMainFormUi {
     QLineEdit *edtMuxIP;
     QLabel *lbPort;
     QLineEdit *edtMuxPort;
+    QCheckBox *chbReconnect;
     QPushButton *btnConnect;
     QPushButton *btnReadConfig;
     QGroupBox *gbSendNmea;

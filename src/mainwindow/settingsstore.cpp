@@ -24,6 +24,7 @@ TConnectionSettings TSettingsStore::load(QSettings &store)
     settings.netPort = store.value(QStringLiteral("NetPort")).toString();
     if (settings.netPort.isEmpty())
         settings.netPort = QStringLiteral("10110");
+    settings.reconnect = store.value(QStringLiteral("Reconnect"), false).toBool();
     return settings;
 }
 
@@ -32,6 +33,7 @@ void TSettingsStore::save(QSettings &store, const TConnectionSettings &settings)
     store.setValue(QStringLiteral("Port"), settings.port);
     store.setValue(QStringLiteral("IP"), settings.ip);
     store.setValue(QStringLiteral("NetPort"), settings.netPort);
+    store.setValue(QStringLiteral("Reconnect"), settings.reconnect);
 }
 
 TConnectionSettings TSettingsStore::load()

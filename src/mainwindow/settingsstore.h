@@ -1,6 +1,6 @@
 #pragma once
 // The remembered connection: per-user settings of organisation "Kelvaro",
-// application "TVLConfig3", values "Port", "IP" and "NetPort".
+// application "TVLConfig3", values "Port", "IP", "NetPort" and "Reconnect".
 
 #include <QString>
 
@@ -10,6 +10,7 @@ struct TConnectionSettings {
     int port = -1;                // connection choice; -1 none
     QString ip;                   // host address
     QString netPort = QStringLiteral("10110");
+    bool reconnect = false;       // retry a lost link every 2 s
 };
 
 class TSettingsStore
@@ -19,7 +20,8 @@ public:
     static constexpr const char *Application = "TVLConfig3";
 
     // A missing or non-numeric "Port" ends the reading: the address fields
-    // keep their defaults. An empty "NetPort" reads as "10110".
+    // keep their defaults. An empty "NetPort" reads as "10110"; a missing
+    // "Reconnect" as off.
     static TConnectionSettings load();
     static void save(const TConnectionSettings &settings);
     // Deletes every stored value of the program.

@@ -52,6 +52,8 @@ QString describe(const TCliRequest &r)
     if (r.command == TCliRequest::Monitor) {
         parts << QStringLiteral("filter %1 tag %2 count %3 seconds %4 log '%5' diagnostic %6")
                      .arg(r.viewFilter).arg(r.tag).arg(r.count).arg(r.seconds).arg(r.logFile).arg(r.diagnostic);
+        if (r.reconnect)
+            parts << QStringLiteral("reconnect");
     }
     if (r.json)
         parts << QStringLiteral("json");
@@ -93,6 +95,8 @@ void TestArguments::parses_data()
         << QStringList{"--tcp", "h", "monitor", "--filter", "conv", "--tag", "--count=5", "--seconds", "2.5",
                        "--log", "t.txt", "--diagnostic"}
         << "monitor; choice 2 h; filter 5 tag 1 count 5 seconds 2.5 log 't.txt' diagnostic 1";
+    QTest::newRow("monitor reconnect") << QStringList{"--tcp", "h", "monitor", "--reconnect", "--seconds=9"}
+                                       << "monitor; choice 2 h; filter -1 tag 0 count 0 seconds 9 log '' diagnostic 0; reconnect";
     QTest::newRow("filter mux") << QStringList{"--tcp", "h", "monitor", "--filter", "MUX"}
                                 << "monitor; choice 2 h; filter 0 tag 0 count 0 seconds 0 log '' diagnostic 0";
     QTest::newRow("filter n2k") << QStringList{"--tcp", "h", "monitor", "--filter=n2k"}

@@ -24,6 +24,7 @@ private Q_SLOTS:
     void interruptEndsWithCompleteLog_data();
     void interruptEndsWithCompleteLog();
     void secondsEndTheRun();
+    void reconnectAfterDrop();
 
 private:
     QTemporaryDir m_dir;
@@ -239,6 +240,52 @@ void TestMonitor::secondsEndTheRun()
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.err, QByteArray());
     QVERIFY(r.outLines().contains(FrameSentence("$PKLVRDY").chopped(2)));
+}
+
+void TestMonitor::reconnectAfterDrop()
+{
+    // The device goes away and comes back on the same port: monitoring goes
+    // on after a new identification, with one line on standard error for
+    // the loss and one for the return, however many attempts fail between.
+    auto sim = std::make_unique<TSimHost>();
+    const quint16 port = sim->listenTcp();
+    auto process = startTvlctl({QStringLiteral("--tcp"), tcpAddress(port), QStringLiteral("monitor"),
+                                QStringLiteral("--reconnect"), QStringLiteral("--seconds"), QStringLiteral("60")});
+    QByteArray seen;
+    QVERIFY(waitForOutput(*process, seen, "$PKLVRDY"));
+    sim.reset();
+    QByteArray err;
+    QDeadlineTimer lost(10000);
+    while (!err.contains("trying again") && !lost.hasExpired()) {
+        process->waitForReadyRead(50);
+        err += process->readAllStandardError();
+    }
+    QVERIFY2(err.contains("trying again every 2 s"), err.constData());
+    // At least one attempt finds nobody listening.
+    QTest::qWait(2500);
+
+    sim = std::make_unique<TSimHost>();
+    QCOMPARE(sim->listenTcp(port), port);
+    sim->run([](TSimDevice &d) { d.startTraffic(50); });
+    // The configuration read again, then traffic after it.
+    QByteArray again;
+    QVERIFY(waitForOutput(*process, again, "$PKLVRDY", 15000));
+    QVERIFY(QTest::qWaitFor([&] {
+        process->waitForReadyRead(50);
+        again += process->readAllStandardOutput();
+        return again.mid(again.indexOf("$PKLVRDY")).count('\n') > 5;
+    }, 10000));
+
+    ::kill(pid_t(process->processId()), SIGINT);
+    const CliResult r = finishTvlctl(*process, 5000);
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 0);
+    err += r.err;
+    const QList<QByteArray> errLines = err.split('\n').mid(0, err.count('\n'));
+    QCOMPARE(errLines.size(), 2);
+    QVERIFY2(errLines.at(0).startsWith("tvlctl: ") && errLines.at(0).endsWith("; trying again every 2 s"),
+             errLines.at(0).constData());
+    QCOMPARE(errLines.at(1), QByteArray("tvlctl: connected again"));
 }
 
 QTEST_GUILESS_MAIN(TestMonitor)

@@ -6,6 +6,7 @@
 #include "ui/aboutbox.h"
 
 #include <QAction>
+#include <QCheckBox>
 
 class TestSettings : public QObject
 {
@@ -51,6 +52,8 @@ void TestSettings::roundTrip()
         TFormFixture f;
         f.create(TwoPorts);
         f.choose(QStringLiteral("USB UART (ttyUSB0)"), QStringLiteral("192.168.7.3"), QStringLiteral("2000"));
+        QVERIFY(!f.ui().chbReconnect->isChecked());
+        f.ui().chbReconnect->click();
         f.form->close();
     }
     QSettings store = storedSettings();
@@ -58,12 +61,14 @@ void TestSettings::roundTrip()
     QCOMPARE(store.value(QStringLiteral("Port")).toInt(), 4);
     QCOMPARE(store.value(QStringLiteral("IP")).toString(), QStringLiteral("192.168.7.3"));
     QCOMPARE(store.value(QStringLiteral("NetPort")).toString(), QStringLiteral("2000"));
+    QCOMPARE(store.value(QStringLiteral("Reconnect")).toBool(), true);
 
     TFormFixture again;
     again.create(TwoPorts);
     QCOMPARE(again.ui().cbPort->currentText(), QStringLiteral("USB UART (ttyUSB0)"));
     QCOMPARE(again.ui().edtMuxIP->text(), QStringLiteral("192.168.7.3"));
     QCOMPARE(again.ui().edtMuxPort->text(), QStringLiteral("2000"));
+    QVERIFY(again.ui().chbReconnect->isChecked());
     // A serial choice hides the address fields and needs no address.
     QVERIFY(again.ui().edtMuxIP->isHidden());
     QVERIFY(again.ui().btnConnect->isEnabled());
