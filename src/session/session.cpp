@@ -29,6 +29,8 @@ TMuxSession::TMuxSession(TComm &link, TMuxConfig &config, TSessionHost &host, QO
     m_readTimer.setSingleShot(true);
     m_readTimer.setInterval(0);
     connect(&m_readTimer, &QTimer::timeout, this, &TMuxSession::readQueue);
+    m_refreshTimer.setSingleShot(true);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &TMuxSession::refreshViewer);
 
     m_timeOutTimer.setInterval(TimeOutTimerMs);
     connect(&m_timeOutTimer, &QTimer::timeout, this, &TMuxSession::timeOutTimerFired);
@@ -170,8 +172,19 @@ void TMuxSession::readQueue()
     }
     if (handled) {
         flushLog();
-        m_host.refreshViewer();
+        const qint64 since = m_lastRefresh.isValid() ? m_lastRefresh.elapsed() : RefreshMs;
+        if (since >= RefreshMs)
+            refreshViewer();
+        else if (!m_refreshTimer.isActive())
+            m_refreshTimer.start(int(RefreshMs - since));
     }
+}
+
+void TMuxSession::refreshViewer()
+{
+    m_refreshTimer.stop();
+    m_lastRefresh.start();
+    m_host.refreshViewer();
 }
 
 void TMuxSession::flushLog()

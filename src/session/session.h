@@ -10,6 +10,7 @@
 #include "nmea/identity.h"
 #include "session/trafficlog.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -42,6 +43,9 @@ public:
     // or lines for this long.
     static constexpr int ReadSliceLines = 2000;
     static constexpr qint64 ReadSliceNs = 5'000'000;
+    // The viewer is refreshed at most this often: batches come faster than
+    // anyone reads, and each refresh lays the view out again.
+    static constexpr int RefreshMs = 20;
     static constexpr int OverflowMs = 500;
     // What the identification says of firmware older than 3.10, before it
     // offers the automatic update.
@@ -71,8 +75,11 @@ public:
     // Handles one received line.
     void ProcessSentence(const QByteArray &line);
     // Takes queued lines for one time slice and handles them; refreshes the
-    // viewer once. Lines left over are taken on the next turn of the loop.
+    // viewer once, at most every RefreshMs. Lines left over are taken on the
+    // next turn of the loop.
     void readQueue();
+    // A refresh of the viewer is waiting for its turn.
+    bool refreshPending() const { return m_refreshTimer.isActive(); }
 
     // Puts "$" in front when needed, logs, writes. A socket error closes the
     // connection and reports "TCP Connection lost".
@@ -148,12 +155,15 @@ private:
     void reportError(const QString &text);
     void flushLog();
     void setDispatchState(DispatchStateValue state);
+    void refreshViewer();
 
     TComm &m_link;
     TMuxConfig &m_config;
     TSessionHost &m_host;
     TTrafficLog m_log;
     QTimer m_readTimer;
+    QTimer m_refreshTimer;
+    QElapsedTimer m_lastRefresh;
     QTimer m_timeOutTimer;
     QTimer m_configTimer;
     QTimer m_overflowTimer;

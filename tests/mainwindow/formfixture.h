@@ -54,6 +54,8 @@ struct TFormFixture {
 
     bool waitReady(int timeoutMs = 5000)
     {
-        return QTest::qWaitFor([this] { return form->ControlsEnabled(); }, timeoutMs);
+        // The viewer's refresh of the last batch may still be waiting its turn.
+        return QTest::qWaitFor([this] { return form->ControlsEnabled() && !session().refreshPending(); },
+                               timeoutMs);
     }
 };

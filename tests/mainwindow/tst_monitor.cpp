@@ -90,7 +90,9 @@ bool TestMonitor::sendLines(const Sentences &lines)
     for (const QByteArray &line : lines)
         m_sim->sendSentence(line);
     m_sim->sendSentence(end);
-    return QTest::qWaitFor([&] { return panel().lines().texts().join().contains(end); });
+    return QTest::qWaitFor([&] {
+        return panel().lines().texts().join().contains(end) && !m_f.session().refreshPending();
+    });
 }
 
 QStringList TestMonitor::shown() const
