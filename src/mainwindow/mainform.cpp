@@ -83,6 +83,7 @@ void TMainForm::FormCreate(const QList<TSerialPortEntry> &serialPorts)
     m_about = new TAboutBox(m_dialogs, this);
     createFirmwareUpdate();
     createConfigControls();
+    createWiFiTools();
 
     markUnavailable();
     m_ui->PageControl->setCurrentIndex(0);
@@ -155,7 +156,7 @@ void TMainForm::markUnavailable()
 {
     TMainFormUi &u = *m_ui;
     const QList<QObject *> entries = {
-        u.miShowNavDB, u.miNetworkSetup, u.miSearch3E, u.miAssignIP, u.miWiFiSetup, u.miWiFiInit,
+        u.miNetworkSetup, u.miSearch3E, u.miAssignIP,
         u.tabRouting->grid, u.tabRouting->btnRouteCapture, u.tabRouting->btnRouteAdd, u.tabRouting->btnRouteDel,
         u.tabRouting->btnRouteClear, u.tabRouting->btnRouteStore, u.tabModbus->grid, u.tabModbus->btnModbusAdd,
         u.tabModbus->btnModbusDel, u.tabModbus->btnModbusClear, u.tabModbus->btnModbusStore, u.tabAISMob->grid,

@@ -22,11 +22,13 @@ class TConfigControls;
 class TFirmwareUpdate;
 class TLogControl;
 class TMuxSession;
+class TNavDBForm;
 class TProgress;
 class TStats;
 class TUpdateWindowView;
 class TUserDialogs;
 class TViewerPanel;
+class TWiSettings;
 struct TMainFormUi;
 
 // What a device that stays silent is told with.
@@ -55,6 +57,14 @@ public:
     // The configuration pages' controllers, the File menu's configuration
     // commands and the factory reset.
     TConfigControls &configControls() { return *m_configControls; }
+    // The WiFi model's access point dialog and the navigation database window.
+    TWiSettings &wiSettings() { return *m_wiSettings; }
+    TNavDBForm &navDBForm() { return *m_navDB; }
+    void miWiFiSetupClick();
+    void miWiFiInitClick();
+    void miShowNavDBClick();
+    // A test waits less for the device's answer to a WiFi write.
+    void setWiFiReplyTimeout(int ms) { m_wifiReplyMs = ms; }
 
     // Chooses a connection by its caption in the port box; false when there
     // is no such choice.
@@ -108,6 +118,8 @@ public:
     void bootloaderAnnounced(uint8_t muxType, bool updateWaiting) override;
     void bootloaderTimedOut() override;
     void n2kSettingsChanged() override;
+    void wifiSettings(const TSentence &sentence) override;
+    void navDatabaseEntry(const TSentence &sentence) override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -140,6 +152,9 @@ private:
     void ApplyConfig();
     void createFirmwareUpdate();
     void createConfigControls();
+    void createWiFiTools();
+    // The WiFi entries work on a connected WiFi model only.
+    void updateWiFiEntries();
 
     // Connects a signal to a handler that runs guarded.
     template <typename Sender, typename Signal, typename Handler>
@@ -165,6 +180,9 @@ private:
     std::unique_ptr<TUpdateWindowView> m_updateView;
     TFirmwareUpdate *m_update = nullptr;
     TConfigControls *m_configControls = nullptr;
+    TWiSettings *m_wiSettings = nullptr;
+    TNavDBForm *m_navDB = nullptr;
+    int m_wifiReplyMs = 0;
     // Entry points whose function comes with a later version: visibly
     // disabled whatever the connection state.
     QList<QPointer<QObject>> m_unavailable;

@@ -159,6 +159,7 @@ void TMainForm::UpdateMainWindow()
         u.PageControl->setTabVisible(u.PageControl->indexOf(u.tabNMEA2000), false);
     }
     m_logControl->syncMenu();
+    updateWiFiEntries();
     keepUnavailableDisabled();
     showWhyDisabled();
 }

@@ -81,7 +81,16 @@ QByteArray FrameSentence(const QByteArray &text);
 
 bool IsNmeaChar(char c);
 bool IsNmeaText(const QByteArray &text);
-inline bool IsNmeaText(const QString &text) { return IsNmeaText(text.toLatin1()); }
+// A character beyond Latin-1 would turn into "?" on its way to bytes, and
+// "?" is allowed: it is refused before the conversion.
+inline bool IsNmeaText(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return false;
+    }
+    return IsNmeaText(text.toLatin1());
+}
 
 enum TalkerIdClass { tiEmpty = 0, tiValid = 1, tiProprietary = 2, tiIllegal = 3 };
 TalkerIdClass CheckTalkerId(const QString &text);

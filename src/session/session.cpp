@@ -144,6 +144,13 @@ void TMuxSession::returnToIdle()
     setDispatchState(dsIdle);
 }
 
+void TMuxSession::RequestNavDatabase()
+{
+    setDispatchState(dsNavDB);
+    startTimeOut(NoResponse);
+    SendSentence(CmdNavDatabase());
+}
+
 void TMuxSession::startTimeOut(const QString &message)
 {
     m_timeOutMessage = message;
@@ -297,6 +304,9 @@ void TMuxSession::dispatch(const TSentence &s)
     case dsNavDB:
         if (s.Kind == rkRDY) {
             setDispatchState(dsIdle);
+            // The device has answered in full: "does not respond" four
+            // seconds later would be false.
+            m_timeOutTimer.stop();
             m_host.navDatabaseDone();
         } else if (s.Kind == rkDB) {
             m_host.navDatabaseEntry(s);

@@ -133,6 +133,9 @@ public:
     void enterBootloaderWait();
     // A firmware update gave up: nothing is awaited any more (state 0).
     void returnToIdle();
+    // "$PKLVDB": the device lists its navigation database until "$PKLVRDY"
+    // (state 4), guarded by the time-out.
+    void RequestNavDatabase();
 
 Q_SIGNALS:
     void identified();

@@ -459,7 +459,7 @@ void TestConnection::disabledEntriesSayWhy_data()
     QTest::newRow("USB") << TSimModel::Usb << QStringList{e, wi, n2k};
     QTest::newRow("USB with NMEA 2000") << TSimModel::UsbN2K << QStringList{e, wi, later};
     QTest::newRow("3E") << TSimModel::Ethernet << QStringList{later, wi, n2k};
-    QTest::newRow("3Wi") << TSimModel::WiFi << QStringList{e, later, later};
+    QTest::newRow("3Wi") << TSimModel::WiFi << QStringList{e, QString(), later};
 }
 
 void TestConnection::disabledEntriesSayWhy()
@@ -485,7 +485,8 @@ void TestConnection::disabledEntriesSayWhy()
     QVERIFY(u.btnSend->statusTip().isEmpty());
     QWidget *deviceList = f.form->findChild<QWidget *>(QStringLiteral("btnShowN2KDevices"));
     QCOMPARE((QStringList{u.miNetworkSetup->statusTip(), u.miWiFiSetup->statusTip(), deviceList->statusTip()}), tips);
-    QVERIFY(!u.miNetworkSetup->isEnabled() && !u.miWiFiSetup->isEnabled() && !deviceList->isEnabled());
+    QVERIFY(!u.miNetworkSetup->isEnabled() && !deviceList->isEnabled());
+    QCOMPARE(u.miWiFiSetup->isEnabled(), model == TSimModel::WiFi);
 }
 
 QTEST_MAIN(TestConnection)

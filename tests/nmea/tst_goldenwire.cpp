@@ -7,7 +7,9 @@
 #include "config/commands.h"
 #include "config/muxconfig.h"
 #include "config/replies.h"
+#include "network/wifisettings.h"
 #include "nmea/identity.h"
+#include "nmea/navdatabase.h"
 #include "nmea/pklv.h"
 #include "nmea/sentence.h"
 #include "support/golden.h"
@@ -334,6 +336,31 @@ void TestGoldenWire::deviceSentences()
                                                    {"build", QString::number(v.build)},
                                                    {"compatible", yesNo(IsFirmwareCompatible(v))}};
             QCOMPARE(pick(wanted, got), golden(wanted));
+        }
+    }
+
+    if (block.has("wifi")) {
+        const TWiFiReply reply = ReadWiFiReply(s);
+        QStringList taken;
+        if (reply.ssid)
+            taken << QStringLiteral("SSID=") + *reply.ssid;
+        if (reply.passPhrase)
+            taken << QStringLiteral("PassPhrase=") + *reply.passPhrase;
+        if (reply.channel)
+            taken << QStringLiteral("Channel=") + QString::number(*reply.channel);
+        const QByteArray wanted = block.value("wifi");
+        QCOMPARE(taken.join(QLatin1Char(' ')), wanted == "(none)" ? QString() : golden(parseAssignments(wanted)));
+        QCOMPARE(reply.accessPoint, wanted != "(none)");
+        QCOMPARE(reply.error, unescapeMessage(block.value("wifierror")));
+    }
+    if (block.has("navdb")) {
+        const std::optional<TNavDBEntry> entry = ReadNavDBEntry(s);
+        const QByteArray wanted = block.value("navdb");
+        QCOMPARE(entry.has_value(), wanted != "(none)");
+        if (entry) {
+            const QMap<QByteArray, QString> got = {
+                {"Parameter", entry->parameter}, {"Value", entry->value}, {"Source", entry->source}};
+            QCOMPARE(pick(parseAssignments(wanted), got), golden(parseAssignments(wanted)));
         }
     }
 
