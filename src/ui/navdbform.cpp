@@ -23,6 +23,8 @@ TNavDBForm::TNavDBForm(QWidget *parent) : QWidget(parent, Qt::Window)
         DBGrid->setColumnWidth(column, widths[column]);
     DBGrid->verticalHeader()->hide();
     DBGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The style's minimum would make the rows taller than 16 pixels.
+    DBGrid->verticalHeader()->setMinimumSectionSize(16);
     DBGrid->verticalHeader()->setDefaultSectionSize(16);
     DBGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     DBGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
