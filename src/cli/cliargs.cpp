@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "link/address.h"
 #include "link/portchoices.h"
+#include "network/wifisettings.h"
 #include "nmea/sentence.h"
 
 #include <cmath>
@@ -18,7 +19,7 @@ constexpr CommandEntry Commands[] = {
     {"ports", TCliRequest::Ports},       {"monitor", TCliRequest::Monitor},
     {"identify", TCliRequest::Identify}, {"read", TCliRequest::Read},
     {"write", TCliRequest::Write},       {"send", TCliRequest::Send},
-    {"firmware", TCliRequest::Firmware},
+    {"firmware", TCliRequest::Firmware}, {"wifi", TCliRequest::WiFi},
 };
 
 struct ConnectionOption {
@@ -137,6 +138,75 @@ TCliConnection connection(const ConnectionOption &option, const QString &value)
     return c;
 }
 
+// Empty texts are values too: the WiFi checks have a message for them.
+bool takesWiFiOption(TCliRequest &r, const QString &name, const std::optional<QString> &inlineValue,
+                     Cursor &cursor)
+{
+    auto is = [&](const char *option) { return name == QLatin1String(option); };
+    if (is("--json")) {
+        if (inlineValue)
+            usage(QStringLiteral("%1 takes no value").arg(name));
+        r.json = true;
+    } else if (is("--yes") || is("-y")) {
+        if (inlineValue)
+            usage(QStringLiteral("%1 takes no value").arg(name));
+        r.yes = true;
+    } else if (is("--ssid")) {
+        r.ssid = cursor.value(name, inlineValue);
+    } else if (is("--passphrase")) {
+        r.passPhrase = cursor.value(name, inlineValue);
+    } else if (is("--channel")) {
+        const QString text = cursor.value(name, inlineValue);
+        bool ok = false;
+        const uint channel = text.toUInt(&ok);
+        if (!ok || channel < 1 || channel > WiFiChannelCount)
+            usage(QStringLiteral("--channel takes 1 to %1, not '%2'").arg(WiFiChannelCount).arg(text));
+        r.channel = channel;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool takesWiFiArgument(TCliRequest &r, const QString &argument)
+{
+    using C = TCliRequest;
+    if (r.wifiAction != C::NoWiFiAction)
+        return false;
+    if (argument == QLatin1String("show"))
+        r.wifiAction = C::WiFiShow;
+    else if (argument == QLatin1String("set"))
+        r.wifiAction = C::WiFiSet;
+    else if (argument == QLatin1String("factory"))
+        r.wifiAction = C::WiFiFactory;
+    else
+        usage(QStringLiteral("wifi: unknown action '%1' (show, set or factory)").arg(argument));
+    return true;
+}
+
+void checkWiFiRequest(const TCliRequest &r)
+{
+    using C = TCliRequest;
+    if (r.wifiAction == C::NoWiFiAction)
+        usage(QStringLiteral("wifi needs show, set or factory"));
+    if (r.json && r.wifiAction != C::WiFiShow)
+        usage(QStringLiteral("--json goes with wifi show"));
+    if (r.yes && r.wifiAction != C::WiFiFactory)
+        usage(QStringLiteral("--yes goes with wifi factory"));
+    const bool values = r.ssid || r.passPhrase || r.channel;
+    if (values && r.wifiAction != C::WiFiSet)
+        usage(QStringLiteral("--ssid, --passphrase and --channel go with wifi set"));
+    if (r.wifiAction == C::WiFiSet && !values)
+        usage(QStringLiteral("wifi set needs --ssid, --passphrase or --channel"));
+    if (r.wifiAction == C::WiFiFactory && !r.yes)
+        usage(QStringLiteral("wifi factory needs --yes: it gives the WiFi interface its factory name and "
+                             "pass phrase"));
+    // As in the desktop program: the WiFi settings are changed over the
+    // serial port, never over the WiFi link they would cut.
+    if (r.connection && r.connection->choice != ccFirstSerial)
+        usage(QStringLiteral("wifi works over the serial port only: --serial PORT"));
+}
+
 bool takesOption(TCliRequest &r, const QString &name, const std::optional<QString> &inlineValue,
                  Cursor &cursor)
 {
@@ -197,6 +267,8 @@ bool takesOption(TCliRequest &r, const QString &name, const std::optional<QStrin
             return false;
         flag(r.yes);
         return true;
+    case C::WiFi:
+        return takesWiFiOption(r, name, inlineValue, cursor);
     case C::Send:
         if (is("--wait"))
             r.waitKind = replyKind(value());
@@ -247,6 +319,8 @@ void checkRequest(TCliRequest &r, bool timeoutGiven)
         usage(QStringLiteral("no command given"));
     if (r.command == C::Firmware)
         checkFirmwareRequest(r);
+    if (r.command == C::WiFi)
+        checkWiFiRequest(r);
     // firmware info reads a file only; a connection given with it is not used.
     const bool offline = r.command == C::Ports || (r.command == C::Firmware && r.firmwareAction == C::Info);
     const QString name = r.command == C::Firmware ? QStringLiteral("firmware update") : CommandName(r.command);
@@ -301,6 +375,7 @@ TCliRequest ParseArguments(const QStringList &arguments)
             } else if (r.command == TCliRequest::Write && r.file.isEmpty() && !argument.isEmpty()) {
                 r.file = argument;
             } else if (r.command == TCliRequest::Firmware && takesFirmwareArgument(r, argument)) {
+            } else if (r.command == TCliRequest::WiFi && takesWiFiArgument(r, argument)) {
             } else {
                 usage(QStringLiteral("unexpected argument '%1'").arg(argument));
             }

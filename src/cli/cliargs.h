@@ -18,7 +18,7 @@ struct TCliConnection {
 };
 
 struct TCliRequest {
-    enum Command { None, Ports, Monitor, Identify, Read, Write, Send, Firmware };
+    enum Command { None, Ports, Monitor, Identify, Read, Write, Send, Firmware, WiFi };
     enum FirmwareAction { NoAction, Update, Info };
 
     Command command = None;
@@ -55,6 +55,14 @@ struct TCliRequest {
     // Not options: a test shortens the waits of the update.
     int bootResponseMs = BootResponseTimeoutMs;
     int updateTimeOutMs = TMuxSession::TimeOutTimerMs;
+
+    // wifi show [--json] | set [--ssid S] [--passphrase P] [--channel N] |
+    // factory --yes (yes and json are shared with the commands above)
+    enum WiFiAction { NoWiFiAction, WiFiShow, WiFiSet, WiFiFactory };
+    WiFiAction wifiAction = NoWiFiAction;
+    std::optional<QString> ssid;
+    std::optional<QString> passPhrase;
+    std::optional<unsigned> channel;
 };
 
 QString CommandName(TCliRequest::Command command);

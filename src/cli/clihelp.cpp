@@ -21,6 +21,7 @@ Commands:
   write      write a configuration file into the device
   send       send sentences, optionally waiting for a reply
   firmware   update the device's firmware, or describe a firmware file
+  wifi       show or change the WiFi settings of a Trevalo-3Wi
 
 Exit status: 0 success, 1 the device or the link failed, 2 usage error.
 'tvlctl COMMAND --help' describes a command.
@@ -139,6 +140,35 @@ Options:
   -y, --yes         answer the update's question with Yes
 )";
 
+const char WiFi[] = R"(Usage: tvlctl --serial PORT wifi show [--json]
+       tvlctl --serial PORT wifi set [--ssid S] [--passphrase P] [--channel N]
+       tvlctl --serial PORT wifi factory --yes
+
+The access point settings of a Trevalo-3Wi, over the serial port only (as
+in the desktop program: a change would cut a WiFi link). The device is
+identified and read first; another model ends with status 1.
+
+show: prints the network name (SSID), pass phrase and channel, one
+"key: value" per line.
+
+set: writes the values given, keeping the device's own for the others, and
+prints what the device then uses. The SSID must have 1 to 32 characters,
+the pass phrase 8 to 31, neither any of ! $ * , \ ^ nor a character outside
+printable ASCII; a value that fails is reported with the desktop program's
+message before anything is connected. A device that does not take the
+values ends with status 1.
+
+factory: restores the factory settings (SSID "Trevalo-" and the serial
+number, pass phrase "WaveTrek") and prints what the device then uses.
+
+Options:
+  --json            show: print one JSON object instead
+  --ssid S          set: the network name
+  --passphrase P    set: the pass phrase
+  --channel N       set: the radio channel, 1 to 11
+  -y, --yes         factory: needed, to confirm
+)";
+
 } // namespace
 
 QString HelpText(TCliRequest::Command command)
@@ -151,6 +181,7 @@ QString HelpText(TCliRequest::Command command)
     case TCliRequest::Write: return QString::fromUtf8(Write);
     case TCliRequest::Send: return QString::fromUtf8(Send);
     case TCliRequest::Firmware: return QString::fromUtf8(Firmware);
+    case TCliRequest::WiFi: return QString::fromUtf8(WiFi);
     case TCliRequest::None: break;
     }
     return QString::fromUtf8(Overview);

@@ -4,13 +4,19 @@
 #include "nmea/pklv.h"
 #include "nmea/sentence.h"
 
-QStringList WiFiSettingsErrors(const QString &ssid, const QString &passPhrase)
+QStringList WiFiSsidErrors(const QString &ssid)
 {
-    // Every check runs, so that one look tells the user all that is wrong.
     QStringList errors;
     if (ssid.isEmpty() || ssid.size() > WiFiSsidMaxLength)
         errors << QStringLiteral("No SSID entered or SSID too long (maximum 32 char.)");
-    if (!IsNmeaText(ssid)) errors << QStringLiteral("Invaid character in SSID (!$*\\^ or ,)");
+    if (!IsNmeaText(ssid))
+        errors << QStringLiteral("Invaid character in SSID (!$*\\^ or ,)");
+    return errors;
+}
+
+QStringList WiFiPassPhraseErrors(const QString &passPhrase)
+{
+    QStringList errors;
     if (passPhrase.size() < WiFiPassPhraseMinLength)
         errors << QStringLiteral("Password must be at least 8 characters");
     if (passPhrase.size() > WiFiPassPhraseMaxLength)
@@ -18,6 +24,12 @@ QStringList WiFiSettingsErrors(const QString &ssid, const QString &passPhrase)
     if (!IsNmeaText(passPhrase))
         errors << QStringLiteral("Invaid character in password (!$*\\^ or ,)");
     return errors;
+}
+
+QStringList WiFiSettingsErrors(const QString &ssid, const QString &passPhrase)
+{
+    // Every check runs, so that one look tells the user all that is wrong.
+    return WiFiSsidErrors(ssid) + WiFiPassPhraseErrors(passPhrase);
 }
 
 TWiFiReply ReadWiFiReply(const TSentence &s)

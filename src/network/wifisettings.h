@@ -31,6 +31,9 @@ struct TWiFiSettings {
 // The messages of every check the settings fail, in the order the checks run;
 // empty when they pass. The checks look at the SSID and pass phrase only.
 QStringList WiFiSettingsErrors(const QString &ssid, const QString &passPhrase);
+// The same checks for one of the two values.
+QStringList WiFiSsidErrors(const QString &ssid);
+QStringList WiFiPassPhraseErrors(const QString &passPhrase);
 
 // What reading a "$PKLVWI" reply gave. Only an access point reply ("AP" in
 // field 1) carries values; the fields are taken in order, and a field that is
