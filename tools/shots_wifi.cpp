@@ -1,0 +1,108 @@
+// The README's pictures of the WiFi access point dialog and the navigation
+// database window: the window connected to the simulated Trevalo-3Wi on a
+// pseudo-terminal. Run under Xvfb by scripts/screenshots:
+//   shots_wifi <folder>   writes wifi-settings.png and navigation-database.png
+
+#include "../tests/mainwindow/recordingdialogs.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/mainformui.h"
+#include "mainwindow/startup.h"
+#include "network/wisettings_ui.h"
+#include "session/session.h"
+#include "sim/simhost.h"
+#include "ui/navdbform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+
+namespace
+{
+
+void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+bool save(QWidget &window, const QString &path)
+{
+    runEventsFor(300);
+    if (!window.grab().save(path)) {
+        std::fprintf(stderr, "shots_wifi: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    SetApplicationIdentity();
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: shots_wifi <folder>\n");
+        return 2;
+    }
+    const QDir folder(args.at(1));
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+
+    TSimSettings device;
+    device.model = TSimModel::WiFi;
+    device.statisticsIntervalMs = 3600 * 1000;
+    TSimHost sim(device);
+    sim.run([](TSimDevice &d) { d.auxiliary().setWiFi({"Sea Otter", "low tide at 6", 9}); });
+    const QString path = sim.openPty();
+    TRecordingDialogs dialogs;
+    TMainForm form(dialogs, {{QString(), path}});
+    form.show();
+    form.selectConnection(path);
+    form.btnConnectClick();
+    if (!runEventsUntil([&] { return form.ControlsEnabled(); }, 10000)) {
+        std::fprintf(stderr, "shots_wifi: the configuration was not read\n");
+        return 1;
+    }
+
+    bool saved = false;
+    dialogs.onExec = [&](QDialog &d) {
+        auto &wifi = static_cast<TWiSettings &>(d);
+        d.show();
+        runEventsUntil([&] { return wifi.ssid() != QLatin1String(TWiSettings::Placeholder); },
+                       5000);
+        saved = save(d, folder.filePath(QStringLiteral("wifi-settings.png")));
+        wifi.CancelBtn->click();
+        return d.result();
+    };
+    form.miWiFiSetupClick();
+    if (!saved) return 1;
+
+    form.miShowNavDBClick();
+    runEventsUntil([&] { return form.session().DispatchState() == dsIdle; }, 5000);
+    if (!save(form.navDBForm(), folder.filePath(QStringLiteral("navigation-database.png"))))
+        return 1;
+    form.close();
+    return 0;
+}
