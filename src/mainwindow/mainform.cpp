@@ -10,6 +10,7 @@
 #include "mainwindow/tablepages.h"
 #include "mainwindow/updateview.h"
 #include "mainwindow/viewerpanel.h"
+#include "network/netmodulemenu_ui.h"
 #include "nmea/pklv.h"
 #include "session/session.h"
 #include "ui/aboutbox.h"
@@ -83,6 +84,7 @@ void TMainForm::FormCreate(const QList<TSerialPortEntry> &serialPorts)
     m_about = new TAboutBox(m_dialogs, this);
     createFirmwareUpdate();
     createConfigControls();
+    new TNetModuleMenu(*this, m_dialogs);
 
     markUnavailable();
     m_ui->PageControl->setCurrentIndex(0);
@@ -155,7 +157,7 @@ void TMainForm::markUnavailable()
 {
     TMainFormUi &u = *m_ui;
     const QList<QObject *> entries = {
-        u.miShowNavDB, u.miNetworkSetup, u.miSearch3E, u.miAssignIP, u.miWiFiSetup, u.miWiFiInit,
+        u.miShowNavDB, u.miWiFiSetup, u.miWiFiInit,
         u.tabRouting->grid, u.tabRouting->btnRouteCapture, u.tabRouting->btnRouteAdd, u.tabRouting->btnRouteDel,
         u.tabRouting->btnRouteClear, u.tabRouting->btnRouteStore, u.tabModbus->grid, u.tabModbus->btnModbusAdd,
         u.tabModbus->btnModbusDel, u.tabModbus->btnModbusClear, u.tabModbus->btnModbusStore, u.tabAISMob->grid,

@@ -18,4 +18,7 @@ uint32_t MaskOfLength(int length);
 std::optional<int> ContiguousMaskLength(uint32_t mask);
 
 // An address counts as loopback when it lies in 127.0.0.0/8.
-inline bool IsLoopbackIPv4(uint32_t address) { return (address >> 24) == 127; }
+inline bool IsLoopbackIPv4(uint32_t address)
+{
+    return (address >> 24) == 127;
+}

@@ -16,12 +16,10 @@ uint8_t MessageCode(const QByteArray &message)
 
 QString FoundEntry(const QString &sender, const QByteArray &datagram)
 {
-    if (datagram.size() != DiscoveryReplySize || MessageCode(datagram) != DiscoveryReply)
-        return {};
+    if (datagram.size() != DiscoveryReplySize || MessageCode(datagram) != DiscoveryReply) return {};
     QString mac;
     for (int i = 24; i < 30; ++i) {
-        if (i > 24)
-            mac += QLatin1Char('-');
+        if (i > 24) mac += QLatin1Char('-');
         mac += QStringLiteral("%1").arg(uint8_t(datagram.at(i)), 2, 16, QLatin1Char('0')).toUpper();
     }
     return sender + QStringLiteral("  (") + mac + QLatin1Char(')');

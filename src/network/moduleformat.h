@@ -23,7 +23,8 @@
 #include <QString>
 #include <cstdint>
 
-namespace NetModule {
+namespace NetModule
+{
 inline constexpr uint16_t Port = 30718;
 inline constexpr int ShortSize = 4;
 inline constexpr int DiscoveryReplySize = 30;

@@ -18,8 +18,7 @@ TModuleSettings ReadModuleSettings(const QByteArray &record, const TModuleSettin
     if (s.udp) {
         const uint32_t remote = RecordAddress(r, RemoteIpAt);
         s.directed = remote != 0xFFFFFFFFu;
-        if (s.directed)
-            s.destination = FormatIPv4(remote);
+        if (s.directed) s.destination = FormatIPv4(remote);
     }
     return s;
 }
@@ -31,11 +30,9 @@ std::optional<QByteArray> BuildModuleRecord(const TModuleSettings &s, const QByt
     const auto mask = ParseIPv4(s.mask);
     const auto gateway = ParseIPv4(s.gateway);
     int32_t port = 0;
-    if (!ip || !mask || !gateway || !tryStrToInt(s.port.toLatin1(), port))
-        return std::nullopt;
+    if (!ip || !mask || !gateway || !tryStrToInt(s.port.toLatin1(), port)) return std::nullopt;
     const auto length = ContiguousMaskLength(*mask);
-    if (!length)
-        return std::nullopt;
+    if (!length) return std::nullopt;
     SetRecordAddress(r, IpAt, *ip);
     r[HostBitsAt] = char(32 - *length);
     SetRecordAddress(r, GatewayAt, *gateway);
@@ -45,8 +42,7 @@ std::optional<QByteArray> BuildModuleRecord(const TModuleSettings &s, const QByt
         uint32_t remote = 0xFFFFFFFFu;
         if (s.directed) {
             const auto destination = ParseIPv4(s.destination);
-            if (!destination)
-                return std::nullopt;
+            if (!destination) return std::nullopt;
             remote = *destination;
         }
         SetRecordAddress(r, RemoteIpAt, remote);
@@ -62,8 +58,7 @@ std::optional<QByteArray> BuildModuleRecord(const TModuleSettings &s, const QByt
     if (*ip != 0) {
         const uint32_t hostMask = ~*mask;
         const uint32_t host = *ip & hostMask;
-        if (host == 0 || host == hostMask)
-            return std::nullopt;
+        if (host == 0 || host == hostMask) return std::nullopt;
     }
     return r;
 }
@@ -86,17 +81,15 @@ bool RunVerification(const TVerifyHooks &hooks)
     return false;
 }
 
-namespace {
+namespace
+{
 
 int hexDigit(QChar c)
 {
     const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
     return -1;
 }
 
@@ -122,14 +115,11 @@ TAssignIPCheck CheckAssignIP(const QString &mac, const QString &ip)
     // From here on the IP edit takes the focus, whichever text is at fault.
     check.invalid = TAssignIPCheck::IP;
     const auto address = ParseIPv4(ip);
-    if (!address)
-        return check;
+    if (!address) return check;
     const uint32_t first = *address >> 24, last = *address & 0xFF;
-    if (*address != 0 && (first < 1 || first > 254 || last < 1 || last > 254))
-        return check;
+    if (*address != 0 && (first < 1 || first > 254 || last < 1 || last > 254)) return check;
     const int mac5 = hexByte(mac, 12), mac6 = hexByte(mac, 15);
-    if (mac5 < 0 || mac6 < 0)
-        return check;
+    if (mac5 < 0 || mac6 < 0) return check;
     check.invalid = TAssignIPCheck::None;
     check.message = IpAssignmentMessage(uint8_t(mac5), uint8_t(mac6), *address);
     return check;

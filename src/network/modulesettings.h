@@ -10,7 +10,8 @@
 #include <functional>
 #include <optional>
 
-namespace NetModuleText {
+namespace NetModuleText
+{
 inline constexpr char CannotConnect[] = "Cannot connect to Trevalo";
 inline constexpr char InvalidAssignment[] = "Invalid MAC or IP address entered";
 inline constexpr char InvalidSettings[] = "Invalid IP address, network mask or port number entered";
@@ -38,7 +39,8 @@ TModuleSettings ReadModuleSettings(const QByteArray &record, const TModuleSettin
 // The record with the settings written into it (other bytes carried from
 // `record`); nothing when a text does not parse, the mask is not contiguous
 // or the host part of a set IP address is all zeros or all ones.
-std::optional<QByteArray> BuildModuleRecord(const TModuleSettings &settings, const QByteArray &record);
+std::optional<QByteArray> BuildModuleRecord(const TModuleSettings &settings,
+                                            const QByteArray &record);
 
 // Where the module is looked for after a write: the new address when it was
 // edited and is not 0.0.0.0, else the address it was written at.

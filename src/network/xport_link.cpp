@@ -14,7 +14,8 @@ Q_LOGGING_CATEGORY(lcXPort, "tvl.xport")
 
 using namespace NetModule;
 
-namespace {
+namespace
+{
 
 constexpr int SocketBufferSize = 2048;
 
@@ -27,7 +28,12 @@ bool waitForSignal(Sender *sender, int ms, Signals... signals)
     QTimer deadline;
     deadline.setSingleShot(true);
     bool fired = false;
-    (QObject::connect(sender, signals, &loop, [&] { fired = true; loop.quit(); }), ...);
+    (QObject::connect(sender, signals, &loop,
+                      [&] {
+                          fired = true;
+                          loop.quit();
+                      }),
+     ...);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     deadline.start(ms);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -45,8 +51,10 @@ struct TXPort::Sockets {
         tcp.abort();
         tcp.connectToHost(host, port);
         bool timedOut = false;
-        if (tcp.state() != QAbstractSocket::ConnectedState && tcp.state() != QAbstractSocket::UnconnectedState)
-            timedOut = !waitForSignal(&tcp, timeoutMs, &QTcpSocket::connected, &QTcpSocket::errorOccurred);
+        if (tcp.state() != QAbstractSocket::ConnectedState &&
+            tcp.state() != QAbstractSocket::UnconnectedState)
+            timedOut =
+                !waitForSignal(&tcp, timeoutMs, &QTcpSocket::connected, &QTcpSocket::errorOccurred);
         if (tcp.state() == QAbstractSocket::ConnectedState) {
             tcp.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SocketBufferSize);
             tcp.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, SocketBufferSize);
@@ -59,8 +67,7 @@ struct TXPort::Sockets {
 
     void send(const QByteArray &bytes)
     {
-        if (tcp.write(bytes) != bytes.size())
-            throw ESocketError(tcp.errorString());
+        if (tcp.write(bytes) != bytes.size()) throw ESocketError(tcp.errorString());
     }
 
     // Exactly size bytes; each wait for more lasts at most the read time-out.
@@ -74,8 +81,8 @@ struct TXPort::Sockets {
             }
             if (tcp.state() != QAbstractSocket::ConnectedState)
                 throw ESocketError(tcp.errorString());
-            if (!waitForSignal(&tcp, ReadTimeoutMs, &QTcpSocket::readyRead, &QTcpSocket::disconnected,
-                               &QTcpSocket::errorOccurred) &&
+            if (!waitForSignal(&tcp, ReadTimeoutMs, &QTcpSocket::readyRead,
+                               &QTcpSocket::disconnected, &QTcpSocket::errorOccurred) &&
                 tcp.bytesAvailable() == 0)
                 throw ESocketError(QStringLiteral("Read timed out"));
         }
@@ -92,7 +99,8 @@ struct TXPort::Sockets {
 };
 
 TXPort::TXPort()
-    : m_sockets(std::make_unique<Sockets>()), m_broadcast(ModuleBroadcastAddress()), m_port(ModulePort())
+    : m_sockets(std::make_unique<Sockets>()), m_broadcast(ModuleBroadcastAddress()),
+      m_port(ModulePort())
 {
     if (!m_sockets->udp.bind(QHostAddress::AnyIPv4, 0))
         qCWarning(lcXPort) << "UDP client:" << m_sockets->udp.errorString();
@@ -118,18 +126,16 @@ int TXPort::Search()
         udp.readDatagram(nullptr, 0);
     SendBroadcast(ModuleQuery(DiscoveryQuery));
     for (;;) {
-        if (!udp.hasPendingDatagrams() && !waitForSignal(&udp, ReceiveTimeoutMs, &QUdpSocket::readyRead))
+        if (!udp.hasPendingDatagrams() &&
+            !waitForSignal(&udp, ReceiveTimeoutMs, &QUdpSocket::readyRead))
             break;
-        if (!udp.hasPendingDatagrams())
-            break;
+        if (!udp.hasPendingDatagrams()) break;
         QByteArray datagram(DiscoveryReplySize, '\0');
         QHostAddress sender;
         const qint64 size = udp.readDatagram(datagram.data(), datagram.size(), &sender);
-        if (size != DiscoveryReplySize)
-            break;
+        if (size != DiscoveryReplySize) break;
         const QString entry = FoundEntry(QHostAddress(sender.toIPv4Address()).toString(), datagram);
-        if (!entry.isEmpty())
-            m_found << entry;
+        if (!entry.isEmpty()) m_found << entry;
     }
     qCInfo(lcXPort) << "search found" << m_found;
     return int(m_found.size());
@@ -147,8 +153,7 @@ bool TXPort::GetSetup(const QString &host, QByteArray &record)
         qCInfo(lcXPort) << "setup record from" << host << "not read:" << e.message();
     }
     s.close();
-    if (MessageCode(got) != SetupRecord)
-        return false;
+    if (MessageCode(got) != SetupRecord) return false;
     record = got;
     return true;
 }
@@ -178,15 +183,12 @@ bool TXPort::FactoryReset(const QString &host)
     s.connectTo(host, m_port, ConnectTimeoutMs);
     s.send(ModuleQuery(OptionQuery));
     const QByteArray options = s.read(OptionRecordSize);
-    if (MessageCode(options) != OptionRecord)
-        return false;
+    if (MessageCode(options) != OptionRecord) return false;
     s.send(OptionWriteMessage(options));
-    if (MessageCode(s.read(ShortSize)) != OptionAck)
-        return false;
+    if (MessageCode(s.read(ShortSize)) != OptionAck) return false;
     Pause(ResetPauseMs);
     s.send(FactoryBlockMessage());
-    if (MessageCode(s.read(ShortSize)) != FactoryAck)
-        return false;
+    if (MessageCode(s.read(ShortSize)) != FactoryAck) return false;
     Pause(ResetPauseMs);
     s.send(FactorySetupRecord());
     return MessageCode(s.read(ShortSize)) == SetupAck;
@@ -205,8 +207,7 @@ bool TXPort::Probe(const QString &host, int timeoutMs)
 
 void TXPort::Pause(int ms)
 {
-    if (ms <= 0)
-        return;
+    if (ms <= 0) return;
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -25,10 +25,8 @@ public:
     quint16 start()
     {
         for (int attempt = 0; attempt < 20; ++attempt) {
-            if (!m_tcp.listen(QHostAddress::LocalHost, 0))
-                return 0;
-            if (m_udp.bind(QHostAddress::LocalHost, m_tcp.serverPort()))
-                break;
+            if (!m_tcp.listen(QHostAddress::LocalHost, 0)) return 0;
+            if (m_udp.bind(QHostAddress::LocalHost, m_tcp.serverPort())) break;
             m_tcp.close();
         }
         connect(&m_udp, &QUdpSocket::readyRead, this, [this] {
@@ -67,8 +65,7 @@ private:
     {
         int sent = -1;
         for (const GoldenMessage &m : script) {
-            if (m.fromTool && ++sent == n)
-                return m.bytes.size();
+            if (m.fromTool && ++sent == n) return m.bytes.size();
         }
         return 0;
     }
@@ -77,8 +74,7 @@ private:
         m_pending += s->readAll();
         for (;;) {
             const qsizetype size = expectedSize(int(received.size()));
-            if (size == 0 || m_pending.size() < size)
-                return;
+            if (size == 0 || m_pending.size() < size) return;
             received << m_pending.left(size);
             m_pending.remove(0, size);
             for (const QByteArray &answer : answersAfter(int(received.size()) - 1))
@@ -106,7 +102,8 @@ private Q_SLOTS:
 void TestXPort::operations_data()
 {
     QTest::addColumn<GoldenBlock>("block");
-    for (const GoldenBlock &b : readGoldenBlocks(goldenDataPath(QStringLiteral("netmodule/conversations.txt"))))
+    for (const GoldenBlock &b :
+         readGoldenBlocks(goldenDataPath(QStringLiteral("netmodule/conversations.txt"))))
         QTest::newRow(b.name().constData()) << b;
 }
 
@@ -131,7 +128,8 @@ void TestXPort::operations()
         QCOMPARE(found, xport.found().size());
         result = found == 0 ? QStringLiteral("none") : xport.found().join(QStringLiteral(" | "));
     } else if (name.startsWith("get-setup")) {
-        result = xport.GetSetup(QStringLiteral("127.0.0.1"), record) ? QStringLiteral("ok") : QStringLiteral("failed");
+        result = xport.GetSetup(QStringLiteral("127.0.0.1"), record) ? QStringLiteral("ok")
+                                                                     : QStringLiteral("failed");
         if (result == QLatin1String("ok"))
             QCOMPARE(record.toHex(' '), module.script.at(1).bytes.toHex(' '));
     } else if (name.startsWith("factory-reset")) {
@@ -148,8 +146,7 @@ void TestXPort::operations()
 
     QList<QByteArray> sent;
     for (const GoldenMessage &m : std::as_const(module.script)) {
-        if (m.fromTool)
-            sent << m.bytes.toHex(' ');
+        if (m.fromTool) sent << m.bytes.toHex(' ');
     }
     QList<QByteArray> received;
     for (const QByteArray &r : std::as_const(module.received))
@@ -165,11 +162,13 @@ void TestXPort::assignmentIsOneDatagram()
     TXPort xport;
     xport.setBroadcastAddress(QStringLiteral("127.0.0.1"));
     xport.setPort(module.localPort());
-    const TAssignIPCheck check = CheckAssignIP(QStringLiteral("00-20-4A-C9-19-08"), QStringLiteral("192.168.1.40"));
+    const TAssignIPCheck check =
+        CheckAssignIP(QStringLiteral("00-20-4A-C9-19-08"), QStringLiteral("192.168.1.40"));
     xport.SendBroadcast(check.message);
     QVERIFY(module.waitForReadyRead(3000));
-    QCOMPARE(module.receiveDatagram().data(), parseGoldenBytes("00 00 00 FC 49 50 2D 53 45 54 55 50 00 00 19 08 "
-                                                               "C0 A8 01 28"));
+    QCOMPARE(module.receiveDatagram().data(),
+             parseGoldenBytes("00 00 00 FC 49 50 2D 53 45 54 55 50 00 00 19 08 "
+                              "C0 A8 01 28"));
 }
 
 void TestXPort::silentNetworkFindsNothing()

@@ -228,7 +228,7 @@ void TestMainWindow::laterEntryPointsVisiblyDisabled()
     TFormFixture f;
     f.create();
     f.form->SetControlsEnabled(true);
-    for (const char *name : {"miNetworkSetup", "miWiFiSetup"}) {
+    for (const char *name : {"miWiFiSetup"}) {
         auto *action = f.form->findChild<QAction *>(QLatin1String(name));
         QVERIFY2(!action->isEnabled() && action->isVisible(), name);
         QCOMPARE(action->statusTip(), QStringLiteral("Not available in this version"));

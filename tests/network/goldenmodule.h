@@ -23,7 +23,8 @@ inline bool goldenSettings(const QByteArray &text, TModuleSettings &s)
             s.port = v;
         else if (name == "dest")
             s.destination = v;
-        else if (name == "protocol" && (value == "tcp" || value == "udp-broadcast" || value == "udp-directed")) {
+        else if (name == "protocol" &&
+                 (value == "tcp" || value == "udp-broadcast" || value == "udp-directed")) {
             s.udp = value != "tcp";
             s.directed = value == "udp-directed";
         } else

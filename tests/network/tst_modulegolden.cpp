@@ -22,7 +22,8 @@ private:
 
 void TestModuleGolden::initTestCase()
 {
-    const QList<GoldenBlock> blocks = readGoldenBlocks(goldenDataPath(QStringLiteral("netmodule/messages.txt")));
+    const QList<GoldenBlock> blocks =
+        readGoldenBlocks(goldenDataPath(QStringLiteral("netmodule/messages.txt")));
     QVERIFY(!blocks.isEmpty());
     for (const GoldenBlock &b : blocks) {
         if (b.lines.first().keyword == "from-module")
@@ -33,7 +34,8 @@ void TestModuleGolden::initTestCase()
 void TestModuleGolden::messages_data()
 {
     QTest::addColumn<GoldenBlock>("block");
-    for (const GoldenBlock &b : readGoldenBlocks(goldenDataPath(QStringLiteral("netmodule/messages.txt"))))
+    for (const GoldenBlock &b :
+         readGoldenBlocks(goldenDataPath(QStringLiteral("netmodule/messages.txt"))))
         QTest::newRow(b.name().constData()) << b;
 }
 
@@ -58,8 +60,8 @@ void TestModuleGolden::messages()
         QCOMPARE(FoundEntryIP(entry), QString::fromLatin1(block.value("ip")));
         QCOMPARE(FoundEntryMAC(entry), QString::fromLatin1(block.value("mac")));
     } else if (name.startsWith("ip-assignment")) {
-        const TAssignIPCheck check =
-            CheckAssignIP(QString::fromLatin1(block.value("mac")), QString::fromLatin1(block.value("ip")));
+        const TAssignIPCheck check = CheckAssignIP(QString::fromLatin1(block.value("mac")),
+                                                   QString::fromLatin1(block.value("ip")));
         QVERIFY(check.valid());
         QCOMPARE(check.message.toHex(' '), bytes.toHex(' '));
     } else if (block.has("shows")) {
@@ -95,12 +97,12 @@ void TestModuleGolden::messages()
 void TestModuleGolden::factoryResetOptionWrite()
 {
     int checked = 0;
-    for (const GoldenBlock &b : readGoldenBlocks(goldenDataPath(QStringLiteral("netmodule/conversations.txt")))) {
+    for (const GoldenBlock &b :
+         readGoldenBlocks(goldenDataPath(QStringLiteral("netmodule/conversations.txt")))) {
         bool ok = false;
         const QList<GoldenMessage> m = goldenConversation(b, &ok);
         QVERIFY2(ok, b.name().constData());
-        if (!b.lines.first().rest.startsWith("factory-reset"))
-            continue;
+        if (!b.lines.first().rest.startsWith("factory-reset")) continue;
         QVERIFY(m.size() >= 3 && !m[1].fromTool && m[2].fromTool);
         QCOMPARE(OptionWriteMessage(m[1].bytes).toHex(' '), m[2].bytes.toHex(' '));
         ++checked;

@@ -27,16 +27,26 @@ void TestModuleSettings::parseAddress_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("parsed"); // empty: refused
-    QTest::newRow("plain") << "192.168.1.40" << "192.168.1.40";
-    QTest::newRow("zero") << "0.0.0.0" << "0.0.0.0";
-    QTest::newRow("leading zero") << "010.1.1.1" << "10.1.1.1";
-    QTest::newRow("three parts") << "10.0.1" << "";
-    QTest::newRow("five parts") << "1.2.3.4.5" << "";
-    QTest::newRow("octet too big") << "256.1.1.1" << "";
-    QTest::newRow("blank") << " 1.2.3.4" << "";
-    QTest::newRow("empty part") << "1..3.4" << "";
-    QTest::newRow("name") << "localhost" << "";
-    QTest::newRow("sign") << "+1.2.3.4" << "";
+    QTest::newRow("plain") << "192.168.1.40"
+                           << "192.168.1.40";
+    QTest::newRow("zero") << "0.0.0.0"
+                          << "0.0.0.0";
+    QTest::newRow("leading zero") << "010.1.1.1"
+                                  << "10.1.1.1";
+    QTest::newRow("three parts") << "10.0.1"
+                                 << "";
+    QTest::newRow("five parts") << "1.2.3.4.5"
+                                << "";
+    QTest::newRow("octet too big") << "256.1.1.1"
+                                   << "";
+    QTest::newRow("blank") << " 1.2.3.4"
+                           << "";
+    QTest::newRow("empty part") << "1..3.4"
+                                << "";
+    QTest::newRow("name") << "localhost"
+                          << "";
+    QTest::newRow("sign") << "+1.2.3.4"
+                          << "";
 }
 
 void TestModuleSettings::parseAddress()
@@ -62,13 +72,19 @@ void TestModuleSettings::assignIP_data()
     QTest::newRow("10.0.0.0") << mac << "10.0.0.0" << int(TAssignIPCheck::IP);
     QTest::newRow("not an address") << mac << "10.0.0" << int(TAssignIPCheck::IP);
     QTest::newRow("empty address") << mac << "" << int(TAssignIPCheck::IP);
-    QTest::newRow("colon separators") << "00:20:4A:C9:19:08" << "10.0.0.1" << int(TAssignIPCheck::MAC);
-    QTest::newRow("16 characters") << "00-20-4A-C9-19-0" << "10.0.0.1" << int(TAssignIPCheck::MAC);
-    QTest::newRow("18 characters") << "00-20-4A-C9-19-080" << "10.0.0.1" << int(TAssignIPCheck::MAC);
-    QTest::newRow("empty MAC") << "" << "10.0.0.1" << int(TAssignIPCheck::MAC);
+    QTest::newRow("colon separators") << "00:20:4A:C9:19:08"
+                                      << "10.0.0.1" << int(TAssignIPCheck::MAC);
+    QTest::newRow("16 characters") << "00-20-4A-C9-19-0"
+                                   << "10.0.0.1" << int(TAssignIPCheck::MAC);
+    QTest::newRow("18 characters") << "00-20-4A-C9-19-080"
+                                   << "10.0.0.1" << int(TAssignIPCheck::MAC);
+    QTest::newRow("empty MAC") << ""
+                               << "10.0.0.1" << int(TAssignIPCheck::MAC);
     // The MAC bytes are read after the address: the IP edit takes the focus.
-    QTest::newRow("last byte not hex") << "00-20-4A-C9-19-0G" << "10.0.0.1" << int(TAssignIPCheck::IP);
-    QTest::newRow("fifth byte not hex") << "00-20-4A-C9-X9-08" << "10.0.0.1" << int(TAssignIPCheck::IP);
+    QTest::newRow("last byte not hex") << "00-20-4A-C9-19-0G"
+                                       << "10.0.0.1" << int(TAssignIPCheck::IP);
+    QTest::newRow("fifth byte not hex") << "00-20-4A-C9-X9-08"
+                                        << "10.0.0.1" << int(TAssignIPCheck::IP);
 }
 
 void TestModuleSettings::assignIP()
@@ -89,24 +105,50 @@ void TestModuleSettings::settingsChecks_data()
     QTest::addColumn<QString>("protocol"); // tcp, broadcast, directed:<dest>
     QTest::addColumn<int>("storedPort");   // -1: refused
     const QString m24 = QStringLiteral("255.255.255.0");
-    QTest::newRow("192.168.1.1/24") << "192.168.1.1" << m24 << "10110" << "tcp" << 10110;
-    QTest::newRow("host part zero") << "192.168.1.0" << m24 << "10110" << "tcp" << -1;
-    QTest::newRow("host part ones") << "192.168.1.255" << m24 << "10110" << "tcp" << -1;
-    QTest::newRow("no address skips host test") << "0.0.0.0" << m24 << "10110" << "tcp" << 10110;
-    QTest::newRow("mask 255.0.255.0") << "10.0.0.1" << "255.0.255.0" << "10110" << "tcp" << -1;
-    QTest::newRow("mask /32 leaves no host") << "10.0.0.1" << "255.255.255.255" << "10110" << "tcp" << -1;
-    QTest::newRow("mask /0") << "10.0.0.1" << "0.0.0.0" << "10110" << "tcp" << 10110;
-    QTest::newRow("mask not an address") << "10.0.0.1" << "255.255.255" << "10110" << "tcp" << -1;
-    QTest::newRow("address not an address") << "10.0.0.300" << m24 << "10110" << "tcp" << -1;
-    QTest::newRow("port 70000") << "10.0.0.1" << m24 << "70000" << "tcp" << 4464;
-    QTest::newRow("port 65536") << "10.0.0.1" << m24 << "65536" << "tcp" << 0;
-    QTest::newRow("port -1") << "10.0.0.1" << m24 << "-1" << "tcp" << 65535;
-    QTest::newRow("port text") << "10.0.0.1" << m24 << "port" << "tcp" << -1;
-    QTest::newRow("port empty") << "10.0.0.1" << m24 << "" << "tcp" << -1;
-    QTest::newRow("port with blank") << "10.0.0.1" << m24 << "10110 " << "tcp" << -1;
-    QTest::newRow("directed") << "10.0.0.1" << m24 << "2000" << "directed:10.0.0.9" << 2000;
-    QTest::newRow("directed nowhere") << "10.0.0.1" << m24 << "2000" << "directed:x" << -1;
-    QTest::newRow("broadcast ignores destination") << "10.0.0.1" << m24 << "2000" << "broadcast:x" << 2000;
+    QTest::newRow("192.168.1.1/24") << "192.168.1.1" << m24 << "10110"
+                                    << "tcp" << 10110;
+    QTest::newRow("host part zero") << "192.168.1.0" << m24 << "10110"
+                                    << "tcp" << -1;
+    QTest::newRow("host part ones") << "192.168.1.255" << m24 << "10110"
+                                    << "tcp" << -1;
+    QTest::newRow("no address skips host test") << "0.0.0.0" << m24 << "10110"
+                                                << "tcp" << 10110;
+    QTest::newRow("mask 255.0.255.0") << "10.0.0.1"
+                                      << "255.0.255.0"
+                                      << "10110"
+                                      << "tcp" << -1;
+    QTest::newRow("mask /32 leaves no host") << "10.0.0.1"
+                                             << "255.255.255.255"
+                                             << "10110"
+                                             << "tcp" << -1;
+    QTest::newRow("mask /0") << "10.0.0.1"
+                             << "0.0.0.0"
+                             << "10110"
+                             << "tcp" << 10110;
+    QTest::newRow("mask not an address") << "10.0.0.1"
+                                         << "255.255.255"
+                                         << "10110"
+                                         << "tcp" << -1;
+    QTest::newRow("address not an address") << "10.0.0.300" << m24 << "10110"
+                                            << "tcp" << -1;
+    QTest::newRow("port 70000") << "10.0.0.1" << m24 << "70000"
+                                << "tcp" << 4464;
+    QTest::newRow("port 65536") << "10.0.0.1" << m24 << "65536"
+                                << "tcp" << 0;
+    QTest::newRow("port -1") << "10.0.0.1" << m24 << "-1"
+                             << "tcp" << 65535;
+    QTest::newRow("port text") << "10.0.0.1" << m24 << "port"
+                               << "tcp" << -1;
+    QTest::newRow("port empty") << "10.0.0.1" << m24 << ""
+                                << "tcp" << -1;
+    QTest::newRow("port with blank") << "10.0.0.1" << m24 << "10110 "
+                                     << "tcp" << -1;
+    QTest::newRow("directed") << "10.0.0.1" << m24 << "2000"
+                              << "directed:10.0.0.9" << 2000;
+    QTest::newRow("directed nowhere") << "10.0.0.1" << m24 << "2000"
+                                      << "directed:x" << -1;
+    QTest::newRow("broadcast ignores destination") << "10.0.0.1" << m24 << "2000"
+                                                   << "broadcast:x" << 2000;
 }
 
 void TestModuleSettings::settingsChecks()
@@ -128,7 +170,8 @@ void TestModuleSettings::settingsChecks()
     const auto record = BuildModuleRecord(s, before);
     QCOMPARE(record ? int(RecordWord(*record, NetModule::LocalPortAt)) : -1, storedPort);
     if (record)
-        QCOMPARE(RecordWord(*record, NetModule::RemotePortAt), RecordWord(*record, NetModule::LocalPortAt));
+        QCOMPARE(RecordWord(*record, NetModule::RemotePortAt),
+                 RecordWord(*record, NetModule::LocalPortAt));
 }
 
 void TestModuleSettings::verification_data()
@@ -151,7 +194,11 @@ void TestModuleSettings::verification()
     QFETCH(int, lastStep);
     int step = 0, waits = 0, tries = 0;
     QList<int> steps;
-    const bool result = RunVerification({[&](int n) { steps << n; step = n; }, [&] { ++waits; },
+    const bool result = RunVerification({[&](int n) {
+                                             steps << n;
+                                             step = n;
+                                         },
+                                         [&] { ++waits; },
                                          [&] {
                                              ++tries;
                                              return step == acceptsAt;
@@ -169,9 +216,12 @@ void TestModuleSettings::verificationAddress_data()
     QTest::addColumn<bool>("edited");
     QTest::addColumn<QString>("newIp");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("edited") << true << "10.0.0.5" << "10.0.0.5";
-    QTest::newRow("edited to none") << true << "0.0.0.0" << "module";
-    QTest::newRow("not edited") << false << "10.0.0.5" << "module";
+    QTest::newRow("edited") << true << "10.0.0.5"
+                            << "10.0.0.5";
+    QTest::newRow("edited to none") << true << "0.0.0.0"
+                                    << "module";
+    QTest::newRow("not edited") << false << "10.0.0.5"
+                                << "module";
 }
 
 void TestModuleSettings::verificationAddress()

@@ -5,8 +5,7 @@ QByteArray parseGoldenBytes(const QByteArray &text, bool *ok)
     QByteArray out;
     bool good = true;
     for (const QByteArray &token : text.simplified().split(' ')) {
-        if (token.isEmpty())
-            continue;
+        if (token.isEmpty()) continue;
         const qsizetype star = token.indexOf('*');
         const QByteArray pair = star < 0 ? token : token.left(star);
         bool pairOk = pair.size() == 2, countOk = true;
@@ -18,8 +17,7 @@ QByteArray parseGoldenBytes(const QByteArray &text, bool *ok)
         }
         out += QByteArray(count, char(value));
     }
-    if (ok)
-        *ok = good;
+    if (ok) *ok = good;
     return good ? out : QByteArray();
 }
 
@@ -30,12 +28,10 @@ QByteArray parseGoldenBytes(const QList<QByteArray> &lines, bool *ok)
         bool good = true;
         out += parseGoldenBytes(line, &good);
         if (!good) {
-            if (ok)
-                *ok = false;
+            if (ok) *ok = false;
             return {};
         }
     }
-    if (ok)
-        *ok = true;
+    if (ok) *ok = true;
     return out;
 }
