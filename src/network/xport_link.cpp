@@ -27,6 +27,8 @@ bool waitForSignal(Sender *sender, int ms, Signals... signals)
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
+    // A coarse timer may end a 5 s wait a quarter of a second early.
+    deadline.setTimerType(Qt::PreciseTimer);
     bool fired = false;
     (QObject::connect(sender, signals, &loop,
                       [&] {
@@ -209,6 +211,6 @@ void TXPort::Pause(int ms)
 {
     if (ms <= 0) return;
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }

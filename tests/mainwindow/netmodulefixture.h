@@ -24,6 +24,7 @@ struct TNetModuleFixture : TFormFixture {
     std::unique_ptr<TSimHost> sim;
     quint16 port = 0;
     TNetModuleMenu *menu = nullptr;
+    QTemporaryDir settingsDir;
 
     // With a module unless `port` names another loopback port.
     bool start(quint16 otherPort = 0)
@@ -37,6 +38,7 @@ struct TNetModuleFixture : TFormFixture {
             port = otherPort;
         }
         useModulePort(port);
+        useTemporarySettings(settingsDir);
         create();
         menu = form->findChild<TNetModuleMenu *>();
         return port != 0 && menu != nullptr;
