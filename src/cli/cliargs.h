@@ -2,6 +2,7 @@
 // The command line: `tvlctl [CONNECTION] COMMAND [OPTIONS]`. Parsing only;
 // nothing is opened here. Every mistake is an ECliUsage with its reason.
 
+#include "cli/clinetmodule.h"
 #include "link/bootloader.h"
 #include "session/session.h"
 
@@ -18,7 +19,7 @@ struct TCliConnection {
 };
 
 struct TCliRequest {
-    enum Command { None, Ports, Monitor, Identify, Read, Write, Send, Firmware };
+    enum Command { None, Ports, Monitor, Identify, Read, Write, Send, Firmware, NetModule };
     enum FirmwareAction { NoAction, Update, Info };
 
     Command command = None;
@@ -55,6 +56,9 @@ struct TCliRequest {
     // Not options: a test shortens the waits of the update.
     int bootResponseMs = BootResponseTimeoutMs;
     int updateTimeOutMs = TMuxSession::TimeOutTimerMs;
+
+    // netmodule
+    TCliNetModule netModule;
 };
 
 QString CommandName(TCliRequest::Command command);

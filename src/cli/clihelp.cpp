@@ -1,4 +1,5 @@
 #include "cli/clihelp.h"
+#include "cli/clinetmodule.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ Commands:
   write      write a configuration file into the device
   send       send sentences, optionally waiting for a reply
   firmware   update the device's firmware, or describe a firmware file
+  netmodule  find a Trevalo-3E's network module, set its address and
+             network settings (no connection needed)
 
 Exit status: 0 success, 1 the device or the link failed, 2 usage error.
 'tvlctl COMMAND --help' describes a command.
@@ -151,6 +154,7 @@ QString HelpText(TCliRequest::Command command)
     case TCliRequest::Write: return QString::fromUtf8(Write);
     case TCliRequest::Send: return QString::fromUtf8(Send);
     case TCliRequest::Firmware: return QString::fromUtf8(Firmware);
+    case TCliRequest::NetModule: return NetModuleHelp();
     case TCliRequest::None: break;
     }
     return QString::fromUtf8(Overview);
