@@ -32,7 +32,7 @@ run: deps $(BUILD)/CMakeCache.txt
 	port=$$(sed -n 's/^tcp 127\.0\.0\.1:\([0-9]*\)$$/\1/p' $$out); \
 	[ -n "$$port" ] || { echo "tvlsim did not start; see $(BUILD)/tvlsim.log"; exit 1; }; \
 	echo "tvlsim listens on 127.0.0.1:$$port"; \
-	$(BUILD)/src/tvlconfig3 --choice TCP --host 127.0.0.1 --port $$port --connect
+	TVL_BROADCAST_ADDRESS=127.0.0.1 $(BUILD)/src/tvlconfig3 --choice TCP --host 127.0.0.1 --port $$port --connect
 
 bench:
 	@scripts/install-deps base bench

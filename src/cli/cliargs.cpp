@@ -344,6 +344,8 @@ void checkRequest(TCliRequest &r, bool timeoutGiven)
 
 QString CommandName(TCliRequest::Command command)
 {
+    if (command == TCliRequest::NetModule)
+        return QStringLiteral("netmodule");
     for (const CommandEntry &c : Commands) {
         if (c.command == command)
             return QLatin1String(c.name);
@@ -354,6 +356,11 @@ QString CommandName(TCliRequest::Command command)
 TCliRequest ParseArguments(const QStringList &arguments)
 {
     TCliRequest r;
+    // The network module has no multiplexer connection, and options of its own.
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("netmodule")) {
+        ParseNetModuleArguments(arguments.mid(1), r);
+        return r;
+    }
     Cursor cursor(arguments);
     bool optionsEnded = false;
     bool timeoutGiven = false;

@@ -2,6 +2,7 @@
 // The command line: `tvlctl [CONNECTION] COMMAND [OPTIONS]`. Parsing only;
 // nothing is opened here. Every mistake is an ECliUsage with its reason.
 
+#include "cli/clinetmodule.h"
 #include "link/bootloader.h"
 #include "session/session.h"
 
@@ -18,7 +19,7 @@ struct TCliConnection {
 };
 
 struct TCliRequest {
-    enum Command { None, Ports, Monitor, Identify, Read, Write, Send, Firmware, WiFi };
+    enum Command { None, Ports, Monitor, Identify, Read, Write, Send, Firmware, WiFi, NetModule };
     enum FirmwareAction { NoAction, Update, Info };
 
     Command command = None;
@@ -63,6 +64,8 @@ struct TCliRequest {
     std::optional<QString> ssid;
     std::optional<QString> passPhrase;
     std::optional<unsigned> channel;
+    // netmodule
+    TCliNetModule netModule;
 };
 
 QString CommandName(TCliRequest::Command command);

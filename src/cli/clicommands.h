@@ -13,3 +13,4 @@ void RunWrite(const TCliRequest &request, TCliIo &io);
 void RunSend(const TCliRequest &request, TCliIo &io);
 void RunFirmware(const TCliRequest &request, TCliIo &io);
 void RunWiFi(const TCliRequest &request, TCliIo &io);
+void RunNetModule(const TCliRequest &request, TCliIo &io);

@@ -1,4 +1,5 @@
 #include "cli/clihelp.h"
+#include "cli/clinetmodule.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ Commands:
   send       send sentences, optionally waiting for a reply
   firmware   update the device's firmware, or describe a firmware file
   wifi       show or change the WiFi settings of a Trevalo-3Wi
+  netmodule  find a Trevalo-3E's network module, set its address and
+             network settings (no connection needed)
 
 Exit status: 0 success, 1 the device or the link failed, 2 usage error.
 'tvlctl COMMAND --help' describes a command.
@@ -182,6 +185,7 @@ QString HelpText(TCliRequest::Command command)
     case TCliRequest::Send: return QString::fromUtf8(Send);
     case TCliRequest::Firmware: return QString::fromUtf8(Firmware);
     case TCliRequest::WiFi: return QString::fromUtf8(WiFi);
+    case TCliRequest::NetModule: return NetModuleHelp();
     case TCliRequest::None: break;
     }
     return QString::fromUtf8(Overview);

@@ -35,6 +35,7 @@ int RunTvlctl(const TCliRequest &r, TCliIo &io)
         case TCliRequest::Send: RunSend(r, io); break;
         case TCliRequest::Firmware: RunFirmware(r, io); break;
         case TCliRequest::WiFi: RunWiFi(r, io); break;
+        case TCliRequest::NetModule: RunNetModule(r, io); break;
         case TCliRequest::None: return ceUsage;
         }
         // Success is what reached standard output, not only what was written.

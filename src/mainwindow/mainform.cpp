@@ -10,6 +10,7 @@
 #include "mainwindow/tablepages.h"
 #include "mainwindow/updateview.h"
 #include "mainwindow/viewerpanel.h"
+#include "network/netmodulemenu_ui.h"
 #include "nmea/pklv.h"
 #include "session/session.h"
 #include "ui/aboutbox.h"
@@ -84,6 +85,7 @@ void TMainForm::FormCreate(const QList<TSerialPortEntry> &serialPorts)
     createFirmwareUpdate();
     createConfigControls();
     createWiFiTools();
+    new TNetModuleMenu(*this, m_dialogs);
 
     markUnavailable();
     m_ui->PageControl->setCurrentIndex(0);
@@ -156,7 +158,6 @@ void TMainForm::markUnavailable()
 {
     TMainFormUi &u = *m_ui;
     const QList<QObject *> entries = {
-        u.miNetworkSetup, u.miSearch3E, u.miAssignIP,
         u.tabRouting->grid, u.tabRouting->btnRouteCapture, u.tabRouting->btnRouteAdd, u.tabRouting->btnRouteDel,
         u.tabRouting->btnRouteClear, u.tabRouting->btnRouteStore, u.tabModbus->grid, u.tabModbus->btnModbusAdd,
         u.tabModbus->btnModbusDel, u.tabModbus->btnModbusClear, u.tabModbus->btnModbusStore, u.tabAISMob->grid,

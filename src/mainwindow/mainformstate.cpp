@@ -177,7 +177,7 @@ void TMainForm::showWhyDisabled()
         {u.miStats, N::Connection},      {u.miShowNavDB, N::Connection},
         {u.btnReadConfig, N::Connection}, {u.cbSentence, N::Connection},
         {u.btnSend, N::Connection},      {u.btnClrHistory, N::Connection},
-        {u.miNetworkSetup, N::Ethernet}, {u.miWiFiSetup, N::WiFi},
+        {u.miWiFiSetup, N::WiFi},
         {u.miWiFiInit, N::WiFi},         {u.tabNMEA2000->btnShowN2KDevices, N::N2K}};
     for (const auto &[entry, need] : entries) {
         QString why = MissingNeed(need, state);

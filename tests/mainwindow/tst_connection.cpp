@@ -452,14 +452,14 @@ void TestConnection::staleInformationGoes()
 void TestConnection::disabledEntriesSayWhy_data()
 {
     QTest::addColumn<TSimModel>("model");
-    QTest::addColumn<QStringList>("tips"); // Network Setup, WiFi setup, NMEA 2000 device list
+    QTest::addColumn<QStringList>("tips"); // WiFi setup, NMEA 2000 device list
     const QString later = QStringLiteral("Not available in this version");
-    const QString e = QStringLiteral("Needs a Trevalo-3E"), wi = QStringLiteral("Needs a Trevalo-3Wi"),
+    const QString wi = QStringLiteral("Needs a Trevalo-3Wi"),
                   n2k = QStringLiteral("Needs a Trevalo-3 with NMEA 2000");
-    QTest::newRow("USB") << TSimModel::Usb << QStringList{e, wi, n2k};
-    QTest::newRow("USB with NMEA 2000") << TSimModel::UsbN2K << QStringList{e, wi, later};
-    QTest::newRow("3E") << TSimModel::Ethernet << QStringList{later, wi, n2k};
-    QTest::newRow("3Wi") << TSimModel::WiFi << QStringList{e, QString(), later};
+    QTest::newRow("USB") << TSimModel::Usb << QStringList{wi, n2k};
+    QTest::newRow("USB with NMEA 2000") << TSimModel::UsbN2K << QStringList{wi, later};
+    QTest::newRow("3E") << TSimModel::Ethernet << QStringList{wi, n2k};
+    QTest::newRow("3Wi") << TSimModel::WiFi << QStringList{QString(), later};
 }
 
 void TestConnection::disabledEntriesSayWhy()
@@ -476,7 +476,7 @@ void TestConnection::disabledEntriesSayWhy()
     QCOMPARE(u.btnReadConfig->statusTip(), needsDevice);
     QCOMPARE(u.btnSend->statusTip(), needsDevice);
     // Which model lacks what is known once a device has said what it is.
-    QCOMPARE(u.miNetworkSetup->statusTip(), QStringLiteral("Not available in this version"));
+    QVERIFY(u.miWiFiSetup->statusTip().isEmpty());
 
     QVERIFY(connectTcp(f, sim));
     QVERIFY(f.waitReady());
@@ -484,8 +484,8 @@ void TestConnection::disabledEntriesSayWhy()
         QVERIFY2(a->isEnabled() && a->statusTip().isEmpty(), qPrintable(a->objectName()));
     QVERIFY(u.btnSend->statusTip().isEmpty());
     QWidget *deviceList = f.form->findChild<QWidget *>(QStringLiteral("btnShowN2KDevices"));
-    QCOMPARE((QStringList{u.miNetworkSetup->statusTip(), u.miWiFiSetup->statusTip(), deviceList->statusTip()}), tips);
-    QVERIFY(!u.miNetworkSetup->isEnabled() && !deviceList->isEnabled());
+    QCOMPARE((QStringList{u.miWiFiSetup->statusTip(), deviceList->statusTip()}), tips);
+    QVERIFY(!deviceList->isEnabled());
     QCOMPARE(u.miWiFiSetup->isEnabled(), model == TSimModel::WiFi);
 }
 

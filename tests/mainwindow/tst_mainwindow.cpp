@@ -228,11 +228,6 @@ void TestMainWindow::laterEntryPointsVisiblyDisabled()
     TFormFixture f;
     f.create();
     f.form->SetControlsEnabled(true);
-    for (const char *name : {"miNetworkSetup"}) {
-        auto *action = f.form->findChild<QAction *>(QLatin1String(name));
-        QVERIFY2(!action->isEnabled() && action->isVisible(), name);
-        QCOMPARE(action->statusTip(), QStringLiteral("Not available in this version"));
-    }
     for (const char *name : {"btnRouteCapture", "btnRouteStore", "btnModbusAdd", "btnMobStore", "btnShowN2KDevices",
                              "RouteGrid"}) {
         auto *widget = f.form->findChild<QWidget *>(QLatin1String(name));
