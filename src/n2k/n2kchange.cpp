@@ -36,9 +36,18 @@ QList<QByteArray> N2KChangeSentences(const TN2KDevice &device, const TN2KValues 
 {
     const TN2KValues now = CurrentN2KValues(device);
     QList<QByteArray> out;
-    if (accepted.sourceAddress != now.sourceAddress)
-        out << CmdN2KAddress(device.N2KName, accepted.sourceAddress);
-    if (accepted.deviceInstance != now.deviceInstance || accepted.systemInstance != now.systemInstance)
+    // The instance line is addressed by source address, the address line by
+    // NAME, and the instances are part of the NAME. Changing both, the
+    // instance line goes first, to the address the device still has, and
+    // the address line names the device as it is after the new instances;
+    // in the other order one of the two changes would miss the device.
+    uint64_t name = device.N2KName;
+    if (accepted.deviceInstance != now.deviceInstance || accepted.systemInstance != now.systemInstance) {
         out << CmdN2KInstance(device.Address, accepted.deviceInstance, accepted.systemInstance);
+        name = (name & ~(uint64_t(0xFF) << 32)) | uint64_t(accepted.deviceInstance) << 32;
+        name = (name & ~(uint64_t(0x0F) << 56)) | uint64_t(accepted.systemInstance & 0x0F) << 56;
+    }
+    if (accepted.sourceAddress != now.sourceAddress)
+        out << CmdN2KAddress(name, accepted.sourceAddress);
     return out;
 }

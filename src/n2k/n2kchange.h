@@ -35,6 +35,7 @@ TN2KValues CurrentN2KValues(const TN2KDevice &device);
 QStringList CheckN2KValues(const QString &sourceAddress, const QString &deviceInstance,
                            const QString &systemInstance, TN2KValues &accepted);
 
-// "$PKLVNC,C" when the address changed, "$PKLVNI" (with the address as it
-// was) when an instance changed; nothing when nothing changed.
+// "$PKLVNI" (with the address as it was) when an instance changed, then
+// "$PKLVNC,C" (with the NAME that the new instances give) when the address
+// changed; nothing when nothing changed.
 QList<QByteArray> N2KChangeSentences(const TN2KDevice &device, const TN2KValues &accepted);
