@@ -22,6 +22,10 @@ class TConfigControls;
 class TFirmwareUpdate;
 class TLogControl;
 class TMuxSession;
+class TN2KBusLink;
+class TN2KDeviceInfoForm;
+class TN2KDeviceList;
+class TN2KDeviceListForm;
 class TProgress;
 class TStats;
 class TUpdateWindowView;
@@ -55,6 +59,11 @@ public:
     // The configuration pages' controllers, the File menu's configuration
     // commands and the factory reset.
     TConfigControls &configControls() { return *m_configControls; }
+    // The NMEA 2000 device list, its windows and its way to the bus.
+    TN2KDeviceList &n2kList() { return *m_n2kList; }
+    TN2KDeviceListForm &n2kListForm() { return *m_n2kListForm; }
+    TN2KDeviceInfoForm &n2kInfoForm() { return *m_n2kInfoForm; }
+    TN2KBusLink &n2kBus() { return *m_n2kBus; }
 
     // Chooses a connection by its caption in the port box; false when there
     // is no such choice.
@@ -69,6 +78,7 @@ public:
     void btnClrHistoryClick();
     void miAboutClick();
     void miStatsClick(bool checked);
+    void btnShowN2KDevicesClick();
     // Both update menu items and the incompatible-firmware offer; the sender
     // tells which image: this window or miAutomaticUpdate the embedded one,
     // miUpdateFirmware a file from the open dialog.
@@ -108,6 +118,8 @@ public:
     void bootloaderAnnounced(uint8_t muxType, bool updateWaiting) override;
     void bootloaderTimedOut() override;
     void n2kSettingsChanged() override;
+    void n2kSentence(const TSentence &sentence) override;
+    void n2kReset(bool scan) override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -140,6 +152,7 @@ private:
     void ApplyConfig();
     void createFirmwareUpdate();
     void createConfigControls();
+    void createN2K();
 
     // Connects a signal to a handler that runs guarded.
     template <typename Sender, typename Signal, typename Handler>
@@ -165,6 +178,10 @@ private:
     std::unique_ptr<TUpdateWindowView> m_updateView;
     TFirmwareUpdate *m_update = nullptr;
     TConfigControls *m_configControls = nullptr;
+    TN2KDeviceList *m_n2kList = nullptr;
+    std::unique_ptr<TN2KBusLink> m_n2kBus;
+    TN2KDeviceInfoForm *m_n2kInfoForm = nullptr;
+    TN2KDeviceListForm *m_n2kListForm = nullptr;
     // Entry points whose function comes with a later version: visibly
     // disabled whatever the connection state.
     QList<QPointer<QObject>> m_unavailable;
