@@ -159,6 +159,9 @@ void TMainForm::UpdateMainWindow()
         u.PageControl->setTabVisible(u.PageControl->indexOf(u.tabNMEA2000), false);
     }
     m_logControl->syncMenu();
+    // The device list asks the bus: only a device with an NMEA 2000 port has one.
+    if (!open || !HasN2K(s.Capabilities()))
+        u.tabNMEA2000->btnShowN2KDevices->setEnabled(false);
     keepUnavailableDisabled();
     showWhyDisabled();
 }

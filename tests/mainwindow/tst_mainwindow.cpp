@@ -233,8 +233,7 @@ void TestMainWindow::laterEntryPointsVisiblyDisabled()
         QVERIFY2(!action->isEnabled() && action->isVisible(), name);
         QCOMPARE(action->statusTip(), QStringLiteral("Not available in this version"));
     }
-    for (const char *name : {"btnRouteCapture", "btnRouteStore", "btnModbusAdd", "btnMobStore", "btnShowN2KDevices",
-                             "RouteGrid"}) {
+    for (const char *name : {"btnRouteCapture", "btnRouteStore", "btnModbusAdd", "btnMobStore", "RouteGrid"}) {
         auto *widget = f.form->findChild<QWidget *>(QLatin1String(name));
         QVERIFY2(!widget->isEnabled(), name);
         QCOMPARE(widget->toolTip(), QStringLiteral("Not available in this version"));
