@@ -12,3 +12,4 @@ void RunRead(const TCliRequest &request, TCliIo &io);
 void RunWrite(const TCliRequest &request, TCliIo &io);
 void RunSend(const TCliRequest &request, TCliIo &io);
 void RunFirmware(const TCliRequest &request, TCliIo &io);
+void RunN2K(const TCliRequest &request, TCliIo &io);
