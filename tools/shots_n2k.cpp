@@ -24,7 +24,8 @@
 #include <QTimer>
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 void runEventsFor(int ms)
 {
@@ -38,8 +39,7 @@ bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
+        if (clock.elapsed() > timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
@@ -86,8 +86,9 @@ int main(int argc, char **argv)
     form.selectConnection(QStringLiteral("TCP"));
     form.btnConnectClick();
     TN2KDeviceList &list = form.n2kList();
-    if (!runEventsUntil([&] { return form.ControlsEnabled() && list.State() == nsIdle && list.Count() > 0; },
-                        15000)) {
+    if (!runEventsUntil(
+            [&] { return form.ControlsEnabled() && list.State() == nsIdle && list.Count() > 0; },
+            15000)) {
         std::fprintf(stderr, "shots_n2k: the bus was not scanned\n");
         return 1;
     }
@@ -99,15 +100,13 @@ int main(int argc, char **argv)
     const int wind = 2;
     listForm.grid()->selectRow(wind);
     listForm.gridClick();
-    if (!save(listForm, folder.filePath(QStringLiteral("n2k-devices.png"))))
-        return 1;
+    if (!save(listForm, folder.filePath(QStringLiteral("n2k-devices.png")))) return 1;
     listForm.hide();
 
     TN2KDeviceInfoForm &info = form.n2kInfoForm();
     info.showDevice(*list.Found().at(wind));
     info.show();
-    if (!save(info, folder.filePath(QStringLiteral("n2k-device-info.png"))))
-        return 1;
+    if (!save(info, folder.filePath(QStringLiteral("n2k-device-info.png")))) return 1;
     info.hide();
     form.close();
     return 0;

@@ -16,7 +16,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace {
+namespace
+{
 
 QString nameText(uint64_t name)
 {
@@ -32,7 +33,8 @@ QByteArray listText(const TN2KDeviceList &list, bool json)
                 {QStringLiteral("address"), d->Address},
                 {QStringLiteral("name"), nameText(d->N2KName)},
                 {QStringLiteral("manufacturerCode"), N2KManufacturerCode(d->N2KName)},
-                {QStringLiteral("manufacturer"), list.ManufacturerName(N2KManufacturerCode(d->N2KName))},
+                {QStringLiteral("manufacturer"),
+                 list.ManufacturerName(N2KManufacturerCode(d->N2KName))},
                 {QStringLiteral("modelId"), d->ModelID},
                 {QStringLiteral("softwareVersion"), d->SoftwareVersion},
                 {QStringLiteral("serialCode"), d->SerialCode},
@@ -64,22 +66,22 @@ void checkValues(const TCliRequest &r)
 {
     TN2KValues unused;
     const QStringList messages =
-        CheckN2KValues(r.n2kAddress.value_or(QStringLiteral("0")), r.n2kDeviceInstance.value_or(QStringLiteral("0")),
+        CheckN2KValues(r.n2kAddress.value_or(QStringLiteral("0")),
+                       r.n2kDeviceInstance.value_or(QStringLiteral("0")),
                        r.n2kSystemInstance.value_or(QStringLiteral("0")), unused);
-    if (!messages.isEmpty())
-        throw ECliFailure(messages.first());
+    if (!messages.isEmpty()) throw ECliFailure(messages.first());
 }
 
 // Connects, identifies and scans the whole bus; the list holds what was found.
 class TBusScan
 {
 public:
-    TBusScan(TCliIo &io, const TCliRequest &r) : m_cli(io), m_bus(m_list, m_cli.session(), m_cli.host())
+    TBusScan(TCliIo &io, const TCliRequest &r)
+        : m_cli(io), m_bus(m_list, m_cli.session(), m_cli.host())
     {
         auto previous = m_cli.host().onReply;
         m_cli.host().onReply = [this, previous](const TSentence &s) {
-            if (previous)
-                previous(s);
+            if (previous) previous(s);
             m_bus.n2kSentence(s);
             m_cli.wake();
         };
@@ -94,7 +96,8 @@ public:
         guard.start(50);
         m_cli.waitUntil([&] { return m_list.State() == nsIdle || deadline.hasExpired(); });
         if (m_list.State() != nsIdle)
-            throw ECliFailure(QStringLiteral("The NMEA 2000 scan did not end within %1 ms").arg(r.scanTimeoutMs));
+            throw ECliFailure(
+                QStringLiteral("The NMEA 2000 scan did not end within %1 ms").arg(r.scanTimeoutMs));
     }
     ~TBusScan() { m_cli.close(); }
 
@@ -112,8 +115,7 @@ private:
 
 void RunN2K(const TCliRequest &r, TCliIo &io)
 {
-    if (r.n2kAction == TCliRequest::N2KSet)
-        checkValues(r);
+    if (r.n2kAction == TCliRequest::N2KSet) checkValues(r);
     TBusScan scan(io, r);
     if (r.n2kAction == TCliRequest::N2KList) {
         const QByteArray text = listText(scan.list(), r.json);
@@ -124,18 +126,17 @@ void RunN2K(const TCliRequest &r, TCliIo &io)
     }
     const TN2KDevice *device = scan.list().FindByName(r.n2kName);
     if (!device)
-        throw ECliFailure(QStringLiteral("No NMEA 2000 device with the NAME %1 found").arg(nameText(r.n2kName)));
+        throw ECliFailure(
+            QStringLiteral("No NMEA 2000 device with the NAME %1 found").arg(nameText(r.n2kName)));
     const TN2KValues now = CurrentN2KValues(*device);
     TN2KValues accepted;
-    const QStringList messages = CheckN2KValues(
-        r.n2kAddress.value_or(QString::number(now.sourceAddress)),
-        r.n2kDeviceInstance.value_or(QString::number(now.deviceInstance)),
-        r.n2kSystemInstance.value_or(QString::number(now.systemInstance)), accepted);
-    if (!messages.isEmpty())
-        throw ECliFailure(messages.first());
+    const QStringList messages =
+        CheckN2KValues(r.n2kAddress.value_or(QString::number(now.sourceAddress)),
+                       r.n2kDeviceInstance.value_or(QString::number(now.deviceInstance)),
+                       r.n2kSystemInstance.value_or(QString::number(now.systemInstance)), accepted);
+    if (!messages.isEmpty()) throw ECliFailure(messages.first());
     for (const QByteArray &line : N2KChangeSentences(*device, accepted)) {
         scan.bus().write(line);
-        if (!scan.cli().session().isOpen())
-            throw ECliFailure(io.lastError(), true);
+        if (!scan.cli().session().isOpen()) throw ECliFailure(io.lastError(), true);
     }
 }

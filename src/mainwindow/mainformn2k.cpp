@@ -18,13 +18,15 @@ void TMainForm::createN2K()
     m_n2kList = new TN2KDeviceList(this);
     m_n2kBus = std::make_unique<TN2KBusLink>(*m_n2kList, *m_session, *this);
     m_n2kInfoForm = new TN2KDeviceInfoForm(*m_n2kList, m_dialogs, this);
-    m_n2kListForm = new TN2KDeviceListForm(*m_n2kList, *m_n2kInfoForm, m_dialogs,
-                                           [this](const QByteArray &line) { m_n2kBus->write(line); }, this);
+    m_n2kListForm = new TN2KDeviceListForm(
+        *m_n2kList, *m_n2kInfoForm, m_dialogs,
+        [this](const QByteArray &line) { m_n2kBus->write(line); }, this);
     connect(m_n2kList, &TN2KDeviceList::OnChange, this,
             [this] { runGuarded(m_dialogs, [this] { m_n2kListForm->UpdateView(); }); });
     // Direct: the list goes on with its scan only once input 1 is switched.
-    connect(m_n2kList, &TN2KDeviceList::converterNotice, this,
-            [this] { runGuarded(m_dialogs, [this] { converterNotice(); }); }, Qt::DirectConnection);
+    connect(
+        m_n2kList, &TN2KDeviceList::converterNotice, this,
+        [this] { runGuarded(m_dialogs, [this] { converterNotice(); }); }, Qt::DirectConnection);
     connect(m_ui->tabNMEA2000->btnShowN2KDevices, &QPushButton::clicked, this,
             [this] { runGuarded(m_dialogs, [this] { btnShowN2KDevicesClick(); }); });
 }

@@ -10,7 +10,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 QLabel *valueLabel(const char *name)
 {
@@ -26,7 +27,8 @@ QLineEdit *numberEdit(const char *name, int digits)
     auto *e = new QLineEdit;
     e->setObjectName(QLatin1String(name));
     e->setMaxLength(digits);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*")), e));
+    e->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*")), e));
     e->setFixedWidth(48);
     return e;
 }
@@ -40,7 +42,9 @@ QString N2KProductCodeText(uint16_t code)
 
 QString N2KCertificationText(uint8_t level)
 {
-    return level == 0 ? QStringLiteral("A") : level == 1 ? QStringLiteral("B") : QStringLiteral("n/a");
+    return level == 0   ? QStringLiteral("A")
+           : level == 1 ? QStringLiteral("B")
+                        : QStringLiteral("n/a");
 }
 
 QString N2KLoadText(uint8_t loadEquivalency)
@@ -49,7 +53,8 @@ QString N2KLoadText(uint8_t loadEquivalency)
                                          : QStringLiteral("n/a");
 }
 
-TN2KDeviceInfoForm::TN2KDeviceInfoForm(const TN2KDeviceList &list, TUserDialogs &dialogs, QWidget *parent)
+TN2KDeviceInfoForm::TN2KDeviceInfoForm(const TN2KDeviceList &list, TUserDialogs &dialogs,
+                                       QWidget *parent)
     : QDialog(parent), m_list(list), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("N2KDeviceInfoForm"));
@@ -123,7 +128,8 @@ void TN2KDeviceInfoForm::showEvent(QShowEvent *event)
 bool TN2KDeviceInfoForm::FormCloseQuery()
 {
     TN2KValues values;
-    const QStringList messages = CheckN2KValues(edtSA->text(), edtDI->text(), edtSI->text(), values);
+    const QStringList messages =
+        CheckN2KValues(edtSA->text(), edtDI->text(), edtSI->text(), values);
     for (const QString &m : messages) {
         // A text that is no number is a conversion error, shown as any error is.
         if (m == QLatin1String(N2KBadAddressText) || m == QLatin1String(N2KBadSystemInstanceText))
@@ -131,14 +137,12 @@ bool TN2KDeviceInfoForm::FormCloseQuery()
         else
             m_dialogs.error(m);
     }
-    if (!messages.isEmpty())
-        return false;
+    if (!messages.isEmpty()) return false;
     m_accepted = values;
     return true;
 }
 
 void TN2KDeviceInfoForm::done(int result)
 {
-    if (FormCloseQuery())
-        QDialog::done(result);
+    if (FormCloseQuery()) QDialog::done(result);
 }

@@ -19,7 +19,8 @@ class TN2KDeviceInfoForm : public QDialog
 {
     Q_OBJECT
 public:
-    TN2KDeviceInfoForm(const TN2KDeviceList &list, TUserDialogs &dialogs, QWidget *parent = nullptr);
+    TN2KDeviceInfoForm(const TN2KDeviceList &list, TUserDialogs &dialogs,
+                       QWidget *parent = nullptr);
 
     // Fills the labels and edits from the device.
     void showDevice(const TN2KDevice &device);
@@ -30,8 +31,8 @@ public:
     bool FormCloseQuery();
     void done(int result) override;
 
-    QLabel *lblManufacturer, *lblModelID, *lblModelVersion, *lblSerialNo, *lblSwVersion, *lblProductCode,
-        *lblN2KVersion, *lblCertLvl, *lblLEN;
+    QLabel *lblManufacturer, *lblModelID, *lblModelVersion, *lblSerialNo, *lblSwVersion,
+        *lblProductCode, *lblN2KVersion, *lblCertLvl, *lblLEN;
     QLineEdit *edtSA, *edtDI, *edtSI;
     QPushButton *btnOK, *btnCancel;
 

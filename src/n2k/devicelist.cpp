@@ -4,7 +4,8 @@
 #include "nmea/pklv.h"
 #include "nmea/sentence.h"
 
-namespace {
+namespace
+{
 
 constexpr int VersionLength = 5;
 constexpr int TextLength = 32;
@@ -20,8 +21,7 @@ QString text(const TSentence &s, int i, int length)
 }
 
 // A number field, or `none` when it does not read or does not fit.
-template <typename T>
-T numberOr(const TSentence &s, int i, T none)
+template <typename T> T numberOr(const TSentence &s, int i, T none)
 {
     int32_t v = 0;
     if (!tryStrToInt(fieldOrEmpty(s, i), v) || v < 0 || v > int32_t(std::numeric_limits<T>::max()))
@@ -33,19 +33,16 @@ T numberOr(const TSentence &s, int i, T none)
 
 bool N2KUsesModelVersion(uint16_t manufacturer, const QString &modelId)
 {
-    if (manufacturer != N2KStngManufacturer || modelId.size() < 4)
-        return false;
+    if (manufacturer != N2KStngManufacturer || modelId.size() < 4) return false;
     const QChar first = modelId.at(0);
-    if (first < QLatin1Char('A') || first > QLatin1Char('Z'))
-        return false;
+    if (first < QLatin1Char('A') || first > QLatin1Char('Z')) return false;
     qsizetype i = 1;
-    while (i < modelId.size() && modelId.at(i) >= QLatin1Char('0') && modelId.at(i) <= QLatin1Char('9'))
+    while (i < modelId.size() && modelId.at(i) >= QLatin1Char('0') &&
+           modelId.at(i) <= QLatin1Char('9'))
         ++i;
-    if (i == 1)
-        return false; // no digits after the letter
+    if (i == 1) return false; // no digits after the letter
     for (; i < modelId.size(); ++i) {
-        if (modelId.at(i) != QLatin1Char(' '))
-            return false;
+        if (modelId.at(i) != QLatin1Char(' ')) return false;
     }
     return true;
 }
@@ -55,7 +52,8 @@ TN2KDeviceList::TN2KDeviceList(QObject *parent) : QObject(parent)
     connect(&m_timer, &QTimer::timeout, this, &TN2KDeviceList::TimerTick);
 }
 
-void TN2KDeviceList::setLink(std::function<void(const QByteArray &)> write, std::function<bool()> linkOpen)
+void TN2KDeviceList::setLink(std::function<void(const QByteArray &)> write,
+                             std::function<bool()> linkOpen)
 {
     m_write = std::move(write);
     m_linkOpen = std::move(linkOpen);
@@ -63,8 +61,7 @@ void TN2KDeviceList::setLink(std::function<void(const QByteArray &)> write, std:
 
 void TN2KDeviceList::send(unsigned pgn, int destination)
 {
-    if (m_write)
-        m_write(CmdN2KRequest(pgn, unsigned(destination)));
+    if (m_write) m_write(CmdN2KRequest(pgn, unsigned(destination)));
 }
 
 void TN2KDeviceList::StartScan()
@@ -88,8 +85,7 @@ void TN2KDeviceList::Clear()
 const TN2KDevice *TN2KDeviceList::FindByName(uint64_t name) const
 {
     for (const TN2KDevice *d : m_found) {
-        if (d->N2KName == name)
-            return d;
+        if (d->N2KName == name) return d;
     }
     return nullptr;
 }
@@ -115,8 +111,7 @@ int TN2KDeviceList::NextAddress()
 {
     while (m_scanIndex < SlotCount - 1) {
         ++m_scanIndex;
-        if (m_devices[size_t(m_scanIndex)].N2KName != 0)
-            return m_scanIndex;
+        if (m_devices[size_t(m_scanIndex)].N2KName != 0) return m_scanIndex;
     }
     return NoAddress;
 }
@@ -158,8 +153,7 @@ void TN2KDeviceList::TimerTick()
         m_timer.setInterval(RepeatMs);
         m_state = nsAsking;
     }
-    if (m_state == nsIdle)
-        m_timer.stop();
+    if (m_state == nsIdle) m_timer.stop();
     Q_EMIT OnChange();
 }
 
@@ -173,20 +167,15 @@ void TN2KDeviceList::HandleSentence(const TSentence &s)
 
 void TN2KDeviceList::handleClaim(const TSentence &s)
 {
-    if (fieldOrEmpty(s, 1) != "R" || fieldOrEmpty(s, 2).size() != 16)
-        return;
+    if (fieldOrEmpty(s, 1) != "R" || fieldOrEmpty(s, 2).size() != 16) return;
     int32_t address = 0;
     uint64_t name = 0;
     // A negative address would index outside the slots: ignored like one above 254.
-    if (!tryStrToInt(fieldOrEmpty(s, 3), address) || address < 0 || address >= SlotCount)
-        return;
-    if (!tryHexToUInt64(fieldOrEmpty(s, 2), name))
-        return;
+    if (!tryStrToInt(fieldOrEmpty(s, 3), address) || address < 0 || address >= SlotCount) return;
+    if (!tryHexToUInt64(fieldOrEmpty(s, 2), name)) return;
     TN2KDevice &slot = m_devices[size_t(address)];
-    if (slot.N2KName == name)
-        return;
-    if (uint32_t(slot.N2KName) != uint32_t(name) && m_state == nsIdle)
-        m_state = nsNewDevice;
+    if (slot.N2KName == name) return;
+    if (uint32_t(slot.N2KName) != uint32_t(name) && m_state == nsIdle) m_state = nsNewDevice;
     slot.Address = uint8_t(address);
     slot.N2KName = name;
     Q_EMIT OnChange();
@@ -194,8 +183,7 @@ void TN2KDeviceList::handleClaim(const TSentence &s)
 
 void TN2KDeviceList::handleProductInfo(const TSentence &s)
 {
-    if (m_state != nsAsking)
-        return;
+    if (m_state != nsAsking) return;
     const QByteArray part = fieldOrEmpty(s, 1);
     const bool numbered = s.SourceKind == skNumber && s.SourceNumber < SlotCount;
     if (numbered && s.SourceNumber == m_currentAddress) {
@@ -218,11 +206,11 @@ void TN2KDeviceList::handleProductInfo(const TSentence &s)
             Q_EMIT OnChange();
         }
     }
-    if (part != "C")
-        return;
+    if (part != "C") return;
     if (numbered) {
         const TN2KDevice &d = m_devices[s.SourceNumber];
-        if (N2KManufacturerCode(d.N2KName) == N2KStngManufacturer && d.ProductCode == N2KStngProductCode)
+        if (N2KManufacturerCode(d.N2KName) == N2KStngManufacturer &&
+            d.ProductCode == N2KStngProductCode)
             Q_EMIT converterNotice();
     }
     m_currentAddress = NextAddress();

@@ -23,9 +23,18 @@
 class TSentence;
 
 // Parts of an NMEA 2000 NAME the program uses.
-inline uint16_t N2KManufacturerCode(uint64_t name) { return uint16_t((uint32_t(name) >> 21) & 0x7FF); }
-inline uint8_t N2KDeviceInstance(uint64_t name) { return uint8_t(name >> 32); }
-inline uint8_t N2KSystemInstance(uint64_t name) { return uint8_t((name >> 56) & 0x0F); }
+inline uint16_t N2KManufacturerCode(uint64_t name)
+{
+    return uint16_t((uint32_t(name) >> 21) & 0x7FF);
+}
+inline uint8_t N2KDeviceInstance(uint64_t name)
+{
+    return uint8_t(name >> 32);
+}
+inline uint8_t N2KSystemInstance(uint64_t name)
+{
+    return uint8_t((name >> 56) & 0x0F);
+}
 
 inline constexpr uint16_t N2KProductCodeNone = 65535;
 inline constexpr uint8_t N2KByteNone = 255; // certification level, load equivalency

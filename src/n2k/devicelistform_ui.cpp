@@ -9,12 +9,15 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace {
+namespace
+{
 const char ScanningText[] = "Scanning NMEA 2000 network...";
 }
 
-TN2KDeviceListForm::TN2KDeviceListForm(TN2KDeviceList &list, TN2KDeviceInfoForm &info, TUserDialogs &dialogs,
-                                       std::function<void(const QByteArray &)> write, QWidget *parent)
+TN2KDeviceListForm::TN2KDeviceListForm(TN2KDeviceList &list, TN2KDeviceInfoForm &info,
+                                       TUserDialogs &dialogs,
+                                       std::function<void(const QByteArray &)> write,
+                                       QWidget *parent)
     : QDialog(parent), m_list(list), m_info(info), m_dialogs(dialogs), m_write(std::move(write))
 {
     setObjectName(QStringLiteral("N2KDeviceListForm"));
@@ -56,8 +59,7 @@ TN2KDeviceListForm::TN2KDeviceListForm(TN2KDeviceList &list, TN2KDeviceInfoForm 
 
 void TN2KDeviceListForm::prepareBrowse()
 {
-    if (m_list.Count() == 0)
-        m_list.StartScan();
+    if (m_list.Count() == 0) m_list.StartScan();
     m_selectedName = 0;
     m_grid->setHighlight(false);
     btnOK->hide();
@@ -67,8 +69,7 @@ void TN2KDeviceListForm::prepareBrowse()
 
 void TN2KDeviceListForm::preparePick(uint64_t name)
 {
-    if (m_list.Count() == 0)
-        m_list.StartScan();
+    if (m_list.Count() == 0) m_list.StartScan();
     m_selectedName = name;
     m_grid->setHighlight(name != 0);
     btnOK->show();
@@ -103,8 +104,7 @@ void TN2KDeviceListForm::selectName(uint64_t name)
 const TN2KDevice *TN2KDeviceListForm::SelectedDevice() const
 {
     const int row = m_grid->selectedRow();
-    if (m_list.Count() == 0 || row < 0 || row >= m_list.Count())
-        return nullptr;
+    if (m_list.Count() == 0 || row < 0 || row >= m_list.Count()) return nullptr;
     return m_list.Found().at(row);
 }
 
@@ -160,8 +160,7 @@ void TN2KDeviceListForm::gridClick()
 void TN2KDeviceListForm::gridDoubleClick()
 {
     const TN2KDevice *d = SelectedDevice();
-    if (!d)
-        return;
+    if (!d) return;
     if (!btnOK->isHidden()) { // picker: as a click on OK
         accept();
         return;
@@ -169,8 +168,7 @@ void TN2KDeviceListForm::gridDoubleClick()
     // The device as it is now; the list may change while the window is open.
     const TN2KDevice device = *d;
     m_info.showDevice(device);
-    if (m_dialogs.exec(m_info) != QDialog::Accepted)
-        return;
+    if (m_dialogs.exec(m_info) != QDialog::Accepted) return;
     if (m_write) {
         for (const QByteArray &line : N2KChangeSentences(device, m_info.accepted()))
             m_write(line);

@@ -25,15 +25,13 @@ void TN2KBusLink::n2kSentence(const TSentence &sentence)
 void TN2KBusLink::n2kReset(bool scan)
 {
     m_list.Clear();
-    if (scan)
-        m_list.StartScan();
+    if (scan) m_list.StartScan();
 }
 
 void TN2KBusLink::write(const QByteArray &text)
 {
     TComm &link = m_session.link();
-    if (!m_session.isOpen() || link.frameMode())
-        return;
+    if (!m_session.isOpen() || link.frameMode()) return;
     try {
         link.Write(text);
     } catch (const ESocketError &) {

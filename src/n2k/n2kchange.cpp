@@ -16,8 +16,7 @@ QStringList CheckN2KValues(const QString &sourceAddress, const QString &deviceIn
     int32_t sa = 0, di = 0, si = 0;
     try {
         sa = StrToInt(sourceAddress.trimmed().toLatin1());
-        if (sa < 0 || sa > N2KMaxSourceAddress)
-            messages << QLatin1String(N2KBadAddressText);
+        if (sa < 0 || sa > N2KMaxSourceAddress) messages << QLatin1String(N2KBadAddressText);
         di = StrToInt(deviceInstance.trimmed().toLatin1());
         si = StrToInt(systemInstance.trimmed().toLatin1());
         // A negative instance cannot be typed into the window; the command
@@ -27,8 +26,7 @@ QStringList CheckN2KValues(const QString &sourceAddress, const QString &deviceIn
     } catch (const EConvertError &e) {
         messages << e.message();
     }
-    if (messages.isEmpty())
-        accepted = {uint8_t(sa), uint8_t(di), uint8_t(si)};
+    if (messages.isEmpty()) accepted = {uint8_t(sa), uint8_t(di), uint8_t(si)};
     return messages;
 }
 
@@ -42,7 +40,8 @@ QList<QByteArray> N2KChangeSentences(const TN2KDevice &device, const TN2KValues 
     // the address line names the device as it is after the new instances;
     // in the other order one of the two changes would miss the device.
     uint64_t name = device.N2KName;
-    if (accepted.deviceInstance != now.deviceInstance || accepted.systemInstance != now.systemInstance) {
+    if (accepted.deviceInstance != now.deviceInstance ||
+        accepted.systemInstance != now.systemInstance) {
         out << CmdN2KInstance(device.Address, accepted.deviceInstance, accepted.systemInstance);
         name = (name & ~(uint64_t(0xFF) << 32)) | uint64_t(accepted.deviceInstance) << 32;
         name = (name & ~(uint64_t(0x0F) << 56)) | uint64_t(accepted.systemInstance & 0x0F) << 56;

@@ -7,23 +7,27 @@
 #include <QPalette>
 #include <QStyledItemDelegate>
 
-namespace {
+namespace
+{
 
-const char *const Headers[TN2KGridModel::ColumnCount] = {"Manufacturer", "Model ID", "Serial No.", "Version",
-                                                         "LE (mA)",      "SA",       "DI",         "SI"};
+const char *const Headers[TN2KGridModel::ColumnCount] = {
+    "Manufacturer", "Model ID", "Serial No.", "Version", "LE (mA)", "SA", "DI", "SI"};
 constexpr int InfoColumns = 5; // product information on the tinted background
 
 // Draws a selected row like any other while no device is chosen.
 class TSelectionDelegate : public QStyledItemDelegate
 {
 public:
-    TSelectionDelegate(const TN2KGrid &grid) : QStyledItemDelegate(const_cast<TN2KGrid *>(&grid)), m_grid(grid) {}
+    TSelectionDelegate(const TN2KGrid &grid)
+        : QStyledItemDelegate(const_cast<TN2KGrid *>(&grid)), m_grid(grid)
+    {
+    }
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
     {
         QStyleOptionViewItem o(option);
-        if (!m_grid.highlight())
-            o.state &= ~QStyle::State_Selected;
+        if (!m_grid.highlight()) o.state &= ~QStyle::State_Selected;
         o.state &= ~QStyle::State_HasFocus;
         QStyledItemDelegate::paint(painter, o, index);
     }
@@ -53,22 +57,30 @@ int TN2KGridModel::columnCount(const QModelIndex &parent) const
 QString TN2KGridModel::cellText(const TN2KDevice &d, int column) const
 {
     switch (column) {
-    case 0: return m_list.ManufacturerName(N2KManufacturerCode(d.N2KName));
-    case 1: return d.ModelID;
-    case 2: return d.SerialCode;
-    case 3: return d.SoftwareVersion;
-    case 4: return QString::number(int(d.LoadEquivalency) * 50);
-    case 5: return QString::number(d.Address);
-    case 6: return QString::number(N2KDeviceInstance(d.N2KName));
-    case 7: return QString::number(N2KSystemInstance(d.N2KName));
-    default: return {};
+    case 0:
+        return m_list.ManufacturerName(N2KManufacturerCode(d.N2KName));
+    case 1:
+        return d.ModelID;
+    case 2:
+        return d.SerialCode;
+    case 3:
+        return d.SoftwareVersion;
+    case 4:
+        return QString::number(int(d.LoadEquivalency) * 50);
+    case 5:
+        return QString::number(d.Address);
+    case 6:
+        return QString::number(N2KDeviceInstance(d.N2KName));
+    case 7:
+        return QString::number(N2KSystemInstance(d.N2KName));
+    default:
+        return {};
     }
 }
 
 QVariant TN2KGridModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_list.Count())
-        return {};
+    if (!index.isValid() || index.row() >= m_list.Count()) return {};
     switch (role) {
     case Qt::DisplayRole:
         return cellText(*m_list.Found().at(index.row()), index.column());
@@ -83,10 +95,8 @@ QVariant TN2KGridModel::data(const QModelIndex &index, int role) const
 
 QVariant TN2KGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
-        return {};
-    if (role == Qt::DisplayRole)
-        return QString::fromLatin1(Headers[section]);
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount) return {};
+    if (role == Qt::DisplayRole) return QString::fromLatin1(Headers[section]);
     return {};
 }
 
@@ -110,9 +120,10 @@ TN2KGrid::TN2KGrid(const TN2KDeviceList &list, QWidget *parent) : QTableView(par
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Header cells in the hot-light colour with white text.
-    horizontalHeader()->setStyleSheet(QStringLiteral(
-        "QHeaderView::section { background-color: palette(link); color: white; border: 1px solid grey;"
-        " padding-left: 2px; padding-top: 2px; }"));
+    horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: palette(link); color: white; "
+                       "border: 1px solid grey;"
+                       " padding-left: 2px; padding-top: 2px; }"));
     setStyleSheet(QStringLiteral("QTableView { gridline-color: lightgrey; }"));
     int width = 21;
     for (int c = 0; c < TN2KGridModel::ColumnCount; ++c) {

@@ -37,7 +37,8 @@ class TN2KGrid : public QTableView
 {
     Q_OBJECT
 public:
-    static constexpr int ColumnWidths[TN2KGridModel::ColumnCount] = {150, 200, 150, 88, 48, 25, 25, 25};
+    static constexpr int ColumnWidths[TN2KGridModel::ColumnCount] = {150, 200, 150, 88,
+                                                                     48,  25,  25,  25};
 
     explicit TN2KGrid(const TN2KDeviceList &list, QWidget *parent = nullptr);
 

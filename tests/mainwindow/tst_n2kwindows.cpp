@@ -15,15 +15,15 @@
 
 using Sentences = QList<QByteArray>;
 
-namespace {
+namespace
+{
 
 constexpr uint64_t WindName = 0xC0F082002FA1A7E2ull; // tvlsim's wind sensor at 17
 
 int rowOf(const TN2KDeviceList &list, int address)
 {
     for (qsizetype i = 0; i < list.Found().size(); ++i) {
-        if (list.Found()[i]->Address == address)
-            return int(i);
+        if (list.Found()[i]->Address == address) return int(i);
     }
     return -1;
 }
@@ -32,8 +32,7 @@ void clickRow(TN2KGrid &grid, int row, bool twice = false)
 {
     const QRect cell = grid.visualRect(grid.model().index(row, 1));
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
-    if (twice)
-        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    if (twice) QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
 }
 
 // What tvlsim received of the bus changes.
@@ -41,8 +40,7 @@ Sentences changeLines(TSimHost &sim)
 {
     Sentences out;
     for (const QByteArray &s : sim.receivedSentences()) {
-        if (s.startsWith("$PKLVNC") || s.startsWith("$PKLVNI"))
-            out << s;
+        if (s.startsWith("$PKLVNC") || s.startsWith("$PKLVNI")) out << s;
     }
     return out;
 }
@@ -66,7 +64,8 @@ private Q_SLOTS:
     void converterSwitchesInput1();
 
 private:
-    void connectAndScan(const TSimSettings &settings = {}, const std::function<void(TSimDevice &)> &prepare = {});
+    void connectAndScan(const TSimSettings &settings = {},
+                        const std::function<void(TSimDevice &)> &prepare = {});
     TN2KDeviceList &list() { return m_f->form->n2kList(); }
     TN2KDeviceListForm &listForm() { return m_f->form->n2kListForm(); }
 
@@ -86,14 +85,15 @@ void TestN2KWindows::cleanup()
     m_sim.reset();
 }
 
-void TestN2KWindows::connectAndScan(const TSimSettings &settings, const std::function<void(TSimDevice &)> &prepare)
+void TestN2KWindows::connectAndScan(const TSimSettings &settings,
+                                    const std::function<void(TSimDevice &)> &prepare)
 {
     m_sim = std::make_unique<TSimHost>(settings);
-    if (prepare)
-        m_sim->run(prepare);
+    if (prepare) m_sim->run(prepare);
     QVERIFY(connectTcp(*m_f, *m_sim));
     QVERIFY(m_f->waitReady());
-    QVERIFY(QTest::qWaitFor([this] { return list().State() == nsIdle && list().Count() > 0; }, 8000));
+    QVERIFY(
+        QTest::qWaitFor([this] { return list().State() == nsIdle && list().Count() > 0; }, 8000));
 }
 
 void TestN2KWindows::browseFromTheButton()
@@ -118,7 +118,8 @@ void TestN2KWindows::browseFromTheButton()
             QStringList cells;
             for (int c = 0; c < TN2KGridModel::ColumnCount; ++c)
                 cells << form.grid()->model().index(row, c).data().toString();
-            QCOMPARE(cells, (QStringList{"B & G", "WS320", "116255", "1100    1000 B000002", "150", "17", "0", "0"}));
+            QCOMPARE(cells, (QStringList{"B & G", "WS320", "116255", "1100    1000 B000002", "150",
+                                         "17", "0", "0"}));
             checked = true;
         }();
         return int(QDialog::Rejected);
@@ -136,9 +137,9 @@ void TestN2KWindows::openingAnEmptyListScans()
     list().Clear();
     QStringList messages;
     connect(&list(), &TN2KDeviceList::OnChange, this, [&] {
-        const QString text = listForm().lblMessage->isHidden() ? QStringLiteral("<hidden>") : listForm().lblMessage->text();
-        if (messages.isEmpty() || messages.last() != text)
-            messages << text;
+        const QString text = listForm().lblMessage->isHidden() ? QStringLiteral("<hidden>")
+                                                               : listForm().lblMessage->text();
+        if (messages.isEmpty() || messages.last() != text) messages << text;
     });
     m_f->dialogs.onExec = [&](QDialog &) {
         [&] { QCOMPARE(int(list().State()), int(nsClaims)); }();
@@ -146,7 +147,8 @@ void TestN2KWindows::openingAnEmptyListScans()
     };
     listForm().Browse();
     QVERIFY(QTest::qWaitFor([this] { return list().State() == nsIdle; }, 8000));
-    QCOMPARE(messages, (QStringList{"Scanning NMEA 2000 network...", "Retrieving Product info...", "<hidden>"}));
+    QCOMPARE(messages, (QStringList{"Scanning NMEA 2000 network...", "Retrieving Product info...",
+                                    "<hidden>"}));
     QCOMPARE(listForm().lblDevCount->text(), QStringLiteral("Device count: 6"));
     QVERIFY(listForm().btnScan->isEnabled());
 }
@@ -201,9 +203,9 @@ void TestN2KWindows::infoWindowShowsTheDevice()
     QStringList labels;
     m_f->dialogs.onExec = [&](QDialog &d) {
         if (auto *info = dynamic_cast<TN2KDeviceInfoForm *>(&d)) {
-            for (QLabel *l : {info->lblManufacturer, info->lblModelID, info->lblModelVersion, info->lblSerialNo,
-                              info->lblSwVersion, info->lblProductCode, info->lblN2KVersion, info->lblCertLvl,
-                              info->lblLEN})
+            for (QLabel *l : {info->lblManufacturer, info->lblModelID, info->lblModelVersion,
+                              info->lblSerialNo, info->lblSwVersion, info->lblProductCode,
+                              info->lblN2KVersion, info->lblCertLvl, info->lblLEN})
                 labels << l->text();
             labels << info->edtSA->text() << info->edtDI->text() << info->edtSI->text();
             return int(QDialog::Rejected);
@@ -212,8 +214,8 @@ void TestN2KWindows::infoWindowShowsTheDevice()
         return int(QDialog::Rejected);
     };
     listForm().Browse();
-    QCOMPARE(labels, (QStringList{"B & G", "WS320", "1 9D01", "116255", "1100    1000 B000002", "5120", "2.100",
-                                  "n/a", "n/a", "17", "0", "0"}));
+    QCOMPARE(labels, (QStringList{"B & G", "WS320", "1 9D01", "116255", "1100    1000 B000002",
+                                  "5120", "2.100", "n/a", "n/a", "17", "0", "0"}));
     QCOMPARE(N2KProductCodeText(65535), QStringLiteral("n/a"));
     QCOMPARE(N2KLoadText(3), QStringLiteral("150 mA"));
     QCOMPARE(N2KCertificationText(0), QStringLiteral("A"));
@@ -226,15 +228,17 @@ void TestN2KWindows::infoWindowChanges_data()
     QTest::addColumn<Sentences>("lines");
     QTest::newRow("system instance only")
         << QStringList{"17", "0", "3"} << QStringList{} << Sentences{"$PKLVNI,17,0,3*2F"};
-    QTest::newRow("address only")
-        << QStringList{"60", "0", "0"} << QStringList{} << Sentences{"$PKLVNC,C,C0F082002FA1A7E2,60*6F"};
+    QTest::newRow("address only") << QStringList{"60", "0", "0"} << QStringList{}
+                                  << Sentences{"$PKLVNC,C,C0F082002FA1A7E2,60*6F"};
     QTest::newRow("address and instances")
         << QStringList{"60", "5", "3"} << QStringList{}
         << Sentences{"$PKLVNI,17,5,3*2A", "$PKLVNC,C,C3F082052FA1A7E2,60*69"};
     QTest::newRow("address 252") << QStringList{"252", "0", "0"}
-                                 << QStringList{"Illegal Source Address entered (0..251)"} << Sentences{};
-    QTest::newRow("system instance 16") << QStringList{"17", "0", "16"}
-                                        << QStringList{"Illegal Device Instance entered (0..15)"} << Sentences{};
+                                 << QStringList{"Illegal Source Address entered (0..251)"}
+                                 << Sentences{};
+    QTest::newRow("system instance 16")
+        << QStringList{"17", "0", "16"} << QStringList{"Illegal Device Instance entered (0..15)"}
+        << Sentences{};
 }
 
 void TestN2KWindows::infoWindowChanges()
@@ -273,8 +277,7 @@ void TestN2KWindows::infoWindowChanges()
     shown.removeDuplicates();
     QCOMPARE(shown, messages);
     QTRY_COMPARE(changeLines(*m_sim), lines);
-    if (lines.isEmpty())
-        return;
+    if (lines.isEmpty()) return;
     // tvlsim's bus has taken them: the next scan shows the device changed.
     listForm().btnScanClick();
     QVERIFY(QTest::qWaitFor([this] { return list().State() == nsIdle; }, 8000));
@@ -288,7 +291,9 @@ void TestN2KWindows::infoWindowChanges()
 void TestN2KWindows::scanLetsTheViewerRun()
 {
     // A silent device keeps the scan going for two seconds.
-    connectAndScan({}, [](TSimDevice &d) { d.bus().devices()[d.bus().indexOfAddress(24)].answersProductInfo = false; });
+    connectAndScan({}, [](TSimDevice &d) {
+        d.bus().devices()[d.bus().indexOfAddress(24)].answersProductInfo = false;
+    });
     listForm().btnScanClick();
     QVERIFY(QTest::qWaitFor([this] { return list().CurrentAddress() == 24; }, 5000));
     m_sim->sendSentence("$GPXDR,C,4242");
@@ -306,12 +311,14 @@ void TestN2KWindows::converterSwitchesInput1()
     settings.stngConverter = true;
     connectAndScan(settings, [](TSimDevice &d) { d.config().ModeIn1 = 7; });
     QVERIFY(QTest::qWaitFor([this] { return list().Count() == 7; }, 5000));
-    QCOMPARE(m_f->dialogs.texts(), QStringList{"Raymarine SeaTalk-STNG Converter found.\rInput 1 is set from "
-                                               "SeaTalk-STNG to\rSeaTalk to avoid a data-loop."});
+    QCOMPARE(m_f->dialogs.texts(),
+             QStringList{"Raymarine SeaTalk-STNG Converter found.\rInput 1 is set from "
+                         "SeaTalk-STNG to\rSeaTalk to avoid a data-loop."});
     QCOMPARE(m_f->form->config().ModeIn1, 6);
     QVERIFY(receivedWithoutKeepAlives(*m_sim).contains("$PKLVIN,C,6,0,0,0*6F"));
     QCOMPARE(m_sim->run([](TSimDevice &d) { return d.config().ModeIn1; }), 6);
-    QCOMPARE(list().ModelIdOf(TSimN2KBus::stngConverter().name), QStringLiteral("SeaTalk-STNG Converter"));
+    QCOMPARE(list().ModelIdOf(TSimN2KBus::stngConverter().name),
+             QStringLiteral("SeaTalk-STNG Converter"));
 }
 
 QTEST_MAIN(TestN2KWindows)

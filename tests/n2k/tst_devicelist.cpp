@@ -10,7 +10,8 @@
 #include <QTest>
 #include <functional>
 
-namespace {
+namespace
+{
 
 // One slot's values by their golden names.
 QString slotValue(const TN2KDeviceList &list, const TN2KDevice &d, const QByteArray &name)
@@ -70,7 +71,8 @@ private Q_SLOTS:
 void TestDeviceList::script_data()
 {
     QTest::addColumn<GoldenBlock>("block");
-    const QList<GoldenBlock> blocks = readGoldenBlocks(goldenDataPath(QStringLiteral("n2k/devicelist.txt")));
+    const QList<GoldenBlock> blocks =
+        readGoldenBlocks(goldenDataPath(QStringLiteral("n2k/devicelist.txt")));
     QVERIFY(!blocks.isEmpty());
     for (const GoldenBlock &b : blocks)
         QTest::newRow(b.name().constData()) << b;
@@ -178,7 +180,8 @@ void TestDeviceList::findByName()
     TN2KDeviceList list;
     list.setLink([](const QByteArray &) {}, [] { return true; });
     list.StartScan();
-    for (const char *line : {"$PKLVNC,R,C07891001CA01234,3*32\r\n", "$PKLVNC,R,C2788C01E7E0ABCD,40*71\r\n"})
+    for (const char *line :
+         {"$PKLVNC,R,C07891001CA01234,3*32\r\n", "$PKLVNC,R,C2788C01E7E0ABCD,40*71\r\n"})
         list.HandleSentence(TSentence(line, "TVL3SIM"));
     list.TimerTick();
     list.HandleSentence(TSentence("\\s:TVL3SIM#03*79\\$PKLVNP,B,GPS 24xd,1\r\n", "TVL3SIM"));

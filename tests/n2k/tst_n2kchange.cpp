@@ -20,7 +20,8 @@ private Q_SLOTS:
 void TestN2KChange::cases_data()
 {
     QTest::addColumn<GoldenBlock>("block");
-    const QList<GoldenBlock> blocks = readGoldenBlocks(goldenDataPath(QStringLiteral("n2k/changes.txt")));
+    const QList<GoldenBlock> blocks =
+        readGoldenBlocks(goldenDataPath(QStringLiteral("n2k/changes.txt")));
     QVERIFY(!blocks.isEmpty());
     for (const GoldenBlock &b : blocks)
         QTest::newRow(b.name().constData()) << b;
@@ -45,7 +46,8 @@ void TestN2KChange::cases()
         entered[name] = QString::fromLatin1(value);
 
     TN2KValues accepted;
-    const QStringList messages = CheckN2KValues(entered.value("SA"), entered.value("DI"), entered.value("SI"), accepted);
+    const QStringList messages =
+        CheckN2KValues(entered.value("SA"), entered.value("DI"), entered.value("SI"), accepted);
     QStringList expectedMessages;
     for (const QByteArray &m : block.all("message"))
         expectedMessages << unescapeMessage(m);

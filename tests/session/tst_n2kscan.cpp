@@ -14,7 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 struct BusHost : TSessionHost {
     TN2KBusLink *bus = nullptr;
@@ -101,8 +102,7 @@ void TestN2KScan::cleanup()
 void TestN2KScan::start(const std::function<void(TSimDevice &)> &prepare)
 {
     m_sim = std::make_unique<TSimHost>();
-    if (prepare)
-        m_sim->run(prepare);
+    if (prepare) m_sim->run(prepare);
     const quint16 port = m_sim->listenTcp();
     QVERIFY(port != 0);
     QSignalSpy identified(m_session.get(), &TMuxSession::identified);
@@ -152,7 +152,8 @@ void TestN2KScan::scanFindsEveryDeviceInAddressOrder()
     QCOMPARE(asked, addresses);
     const QList<TSimLine> lines = m_sim->run([](TSimDevice &d) { return d.receivedLines(); });
     const qint64 claimMs = lines.at(claim).receivedMs;
-    QVERIFY2(requests.first().ms - claimMs >= 450, QByteArray::number(requests.first().ms - claimMs));
+    QVERIFY2(requests.first().ms - claimMs >= 450,
+             QByteArray::number(requests.first().ms - claimMs));
     for (qsizetype i = 1; i < requests.size(); ++i) {
         const qint64 gap = requests[i].ms - requests[i - 1].ms;
         QVERIFY2(gap >= 45 && gap < 450, QByteArray::number(gap));
@@ -183,7 +184,9 @@ void TestN2KScan::unansweredAddressIsSkipped()
         // Answered the claim request; falls silent while earlier ones are asked.
         QVERIFY(QTest::qWaitFor([this] { return m_list->State() == nsAsking; }, 3000));
         QVERIFY(m_list->CurrentAddress() < Skipped);
-        m_sim->run([](TSimDevice &d) { d.bus().devices()[d.bus().indexOfAddress(Skipped)].answersProductInfo = false; });
+        m_sim->run([](TSimDevice &d) {
+            d.bus().devices()[d.bus().indexOfAddress(Skipped)].answersProductInfo = false;
+        });
     }
     QVERIFY(scanDone());
     QCOMPARE(foundAddresses(*m_list), (QList<int>{3, 10, 17, 24, 40}));
