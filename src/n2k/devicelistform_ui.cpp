@@ -89,6 +89,11 @@ int TN2KDeviceListForm::Pick(uint64_t name)
     return m_dialogs.exec(*this);
 }
 
+const TN2KDevice *TN2KDeviceListForm::PickDevice(uint64_t name)
+{
+    return Pick(name) == QDialog::Accepted ? SelectedDevice() : nullptr;
+}
+
 // The last row of that NAME; no change when there is none.
 void TN2KDeviceListForm::selectName(uint64_t name)
 {

@@ -28,6 +28,9 @@ public:
     void Browse();
     // As a picker with the device of this NAME chosen; the modal result.
     int Pick(uint64_t name);
+    // The routing grid's Device column: the device chosen with OK (its NAME
+    // and source address), nullptr when the user cancelled or chose none.
+    const TN2KDevice *PickDevice(uint64_t name);
     // Puts the window in its browse or picker mode, as the two above do
     // before they show it (a test or a screenshot shows it its own way).
     void prepareBrowse();

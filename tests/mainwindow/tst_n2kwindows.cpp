@@ -185,10 +185,14 @@ void TestN2KWindows::pickerTakesTheDoubleClickedDevice()
         clickRow(*listForm().grid(), other, true);
         return d.result();
     };
-    QCOMPARE(listForm().Pick(WindName), int(QDialog::Accepted));
-    QVERIFY(listForm().SelectedDevice());
-    QCOMPARE(listForm().SelectedDevice()->Address, uint8_t(40));
+    const TN2KDevice *picked = listForm().PickDevice(WindName);
+    QVERIFY(picked);
+    QCOMPARE(picked->Address, uint8_t(40));
+    QCOMPARE(picked, listForm().SelectedDevice());
     QCOMPARE(m_f->dialogs.modalRuns, 1); // no info window in picker mode
+    // Cancel picks nothing.
+    m_f->dialogs.onExec = [](QDialog &) { return int(QDialog::Rejected); };
+    QCOMPARE(listForm().PickDevice(WindName), nullptr);
     // The routing grid's lookup by NAME.
     QCOMPARE(list().ModelIdOf(WindName), QStringLiteral("WS320"));
 }

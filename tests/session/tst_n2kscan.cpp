@@ -63,6 +63,7 @@ private Q_SLOTS:
     void unansweredAddressIsSkipped();
     void newNameWhileIdleIsANewDevice();
     void changesShowOnTheNextScan();
+    void lostConnectionEndsTheScan();
 
 private:
     void start(const std::function<void(TSimDevice &)> &prepare = {});
@@ -237,6 +238,19 @@ void TestN2KScan::changesShowOnTheNextScan()
     QCOMPARE(N2KSystemInstance(moved.N2KName), uint8_t(2));
     QCOMPARE(uint32_t(moved.N2KName), uint32_t(wind.N2KName)); // the same device
     QCOMPARE(moved.ModelID, wind.ModelID);
+}
+
+void TestN2KScan::lostConnectionEndsTheScan()
+{
+    start([](TSimDevice &d) {
+        d.bus().devices()[d.bus().indexOfAddress(24)].answersProductInfo = false;
+    });
+    QVERIFY(QTest::qWaitFor([this] { return m_list->CurrentAddress() == 24; }, 5000));
+    m_sim.reset(); // the device goes away while address 24 is asked again and again
+    QVERIFY(scanDone(5000));
+    QVERIFY(!m_session->isOpen());
+    QCOMPARE(m_list->CurrentAddress(), int(TN2KDeviceList::NoAddress));
+    QVERIFY(!m_list->timer().isActive());
 }
 
 QTEST_MAIN(TestN2KScan)
