@@ -1,5 +1,6 @@
 #include "cli/cliargs.h"
 #include "cli/cliio.h"
+#include "common/convert.h"
 #include "common/errors.h"
 #include "link/address.h"
 #include "link/portchoices.h"
@@ -19,7 +20,7 @@ constexpr CommandEntry Commands[] = {
     {"ports", TCliRequest::Ports},       {"monitor", TCliRequest::Monitor},
     {"identify", TCliRequest::Identify}, {"read", TCliRequest::Read},
     {"write", TCliRequest::Write},       {"send", TCliRequest::Send},
-    {"firmware", TCliRequest::Firmware}, {"wifi", TCliRequest::WiFi},
+    {"firmware", TCliRequest::Firmware}, {"wifi", TCliRequest::WiFi}, {"n2k", TCliRequest::N2K},
 };
 
 struct ConnectionOption {
@@ -269,6 +270,20 @@ bool takesOption(TCliRequest &r, const QString &name, const std::optional<QStrin
         return true;
     case C::WiFi:
         return takesWiFiOption(r, name, inlineValue, cursor);
+    case C::N2K:
+        if (is("--json"))
+            flag(r.json);
+        else if (is("--timeout"))
+            r.scanTimeoutMs = positiveInteger(name, value());
+        else if (is("--address"))
+            r.n2kAddress = cursor.value(name, inlineValue);
+        else if (is("--device-instance"))
+            r.n2kDeviceInstance = cursor.value(name, inlineValue);
+        else if (is("--system-instance"))
+            r.n2kSystemInstance = cursor.value(name, inlineValue);
+        else
+            return false;
+        return true;
     case C::Send:
         if (is("--wait"))
             r.waitKind = replyKind(value());
@@ -310,6 +325,42 @@ bool takesFirmwareArgument(TCliRequest &r, const QString &argument)
     return true;
 }
 
+// "n2k list", "n2k set NAME".
+bool takesN2KArgument(TCliRequest &r, const QString &argument)
+{
+    if (r.n2kAction == TCliRequest::NoN2KAction) {
+        if (argument == QLatin1String("list"))
+            r.n2kAction = TCliRequest::N2KList;
+        else if (argument == QLatin1String("set"))
+            r.n2kAction = TCliRequest::N2KSet;
+        else
+            usage(QStringLiteral("n2k: unknown action '%1' (list or set)").arg(argument));
+        return true;
+    }
+    if (r.n2kAction != TCliRequest::N2KSet || r.n2kName != 0)
+        return false;
+    uint64_t name = 0;
+    if (argument.size() > 16 || !tryHexToUInt64(argument.toLatin1(), name) || name == 0)
+        usage(QStringLiteral("n2k set: '%1' is no NAME (up to 16 hexadecimal digits)").arg(argument));
+    r.n2kName = name;
+    return true;
+}
+
+void checkN2KRequest(const TCliRequest &r)
+{
+    if (r.n2kAction == TCliRequest::NoN2KAction)
+        usage(QStringLiteral("n2k needs list or set"));
+    const bool values = r.n2kAddress || r.n2kDeviceInstance || r.n2kSystemInstance;
+    if (r.n2kAction == TCliRequest::N2KList && values)
+        usage(QStringLiteral("--address, --device-instance and --system-instance go with n2k set"));
+    if (r.n2kAction == TCliRequest::N2KSet && r.json)
+        usage(QStringLiteral("--json goes with n2k list"));
+    if (r.n2kAction == TCliRequest::N2KSet && r.n2kName == 0)
+        usage(QStringLiteral("n2k set needs the device's NAME"));
+    if (r.n2kAction == TCliRequest::N2KSet && !values)
+        usage(QStringLiteral("n2k set needs --address, --device-instance or --system-instance"));
+}
+
 void checkRequest(TCliRequest &r, bool timeoutGiven)
 {
     using C = TCliRequest;
@@ -321,13 +372,15 @@ void checkRequest(TCliRequest &r, bool timeoutGiven)
         checkFirmwareRequest(r);
     if (r.command == C::WiFi)
         checkWiFiRequest(r);
+    if (r.command == C::N2K)
+        checkN2KRequest(r);
     // firmware info reads a file only; a connection given with it is not used.
     const bool offline = r.command == C::Ports || (r.command == C::Firmware && r.firmwareAction == C::Info);
     const QString name = r.command == C::Firmware ? QStringLiteral("firmware update") : CommandName(r.command);
     if (!offline && !r.connection)
         usage(QStringLiteral("%1 needs a connection: --tcp, --udp, --udp-all or --serial").arg(name));
     const bool talks = r.command == C::Identify || r.command == C::Read || r.command == C::Write ||
-                       (r.command == C::Firmware && !offline);
+                       r.command == C::N2K || (r.command == C::Firmware && !offline);
     if (r.connection && r.connection->choice == ccUdpAll && talks)
         usage(QStringLiteral("--udp-all only monitors; %1 needs --udp, --tcp or --serial").arg(name));
     if (r.diagnostic && r.logFile.isEmpty())
@@ -383,6 +436,7 @@ TCliRequest ParseArguments(const QStringList &arguments)
                 r.file = argument;
             } else if (r.command == TCliRequest::Firmware && takesFirmwareArgument(r, argument)) {
             } else if (r.command == TCliRequest::WiFi && takesWiFiArgument(r, argument)) {
+            } else if (r.command == TCliRequest::N2K && takesN2KArgument(r, argument)) {
             } else {
                 usage(QStringLiteral("unexpected argument '%1'").arg(argument));
             }

@@ -19,7 +19,7 @@ struct TCliConnection {
 };
 
 struct TCliRequest {
-    enum Command { None, Ports, Monitor, Identify, Read, Write, Send, Firmware, WiFi, NetModule };
+    enum Command { None, Ports, Monitor, Identify, Read, Write, Send, Firmware, WiFi, NetModule, N2K };
     enum FirmwareAction { NoAction, Update, Info };
 
     Command command = None;
@@ -49,6 +49,14 @@ struct TCliRequest {
     QStringList texts;
     ReplyKind waitKind = rkNone; // rkNone: do not wait
     int timeoutMs = 1000; // as long as the desktop waits for an acknowledgement
+
+    // n2k list, n2k set NAME: the values are checked by the command, before
+    // it connects, with the device info window's checks and messages.
+    enum N2KAction { NoN2KAction, N2KList, N2KSet };
+    N2KAction n2kAction = NoN2KAction;
+    uint64_t n2kName = 0;
+    std::optional<QString> n2kAddress, n2kDeviceInstance, n2kSystemInstance;
+    int scanTimeoutMs = 30000; // the whole scan of the bus
 
     // firmware update [FILE] (empty: the embedded image), firmware info FILE
     FirmwareAction firmwareAction = NoAction;

@@ -14,3 +14,4 @@ void RunSend(const TCliRequest &request, TCliIo &io);
 void RunFirmware(const TCliRequest &request, TCliIo &io);
 void RunWiFi(const TCliRequest &request, TCliIo &io);
 void RunNetModule(const TCliRequest &request, TCliIo &io);
+void RunN2K(const TCliRequest &request, TCliIo &io);

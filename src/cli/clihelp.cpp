@@ -25,6 +25,8 @@ Commands:
   wifi       show or change the WiFi settings of a Trevalo-3Wi
   netmodule  find a Trevalo-3E's network module, set its address and
              network settings (no connection needed)
+  n2k        list the devices on the NMEA 2000 bus, change one's address
+             or instances
 
 Exit status: 0 success, 1 the device or the link failed, 2 usage error.
 'tvlctl COMMAND --help' describes a command.
@@ -172,6 +174,31 @@ Options:
   -y, --yes         factory: needed, to confirm
 )";
 
+const char N2K[] = R"(Usage: tvlctl CONNECTION n2k list [--json] [--timeout MS]
+       tvlctl CONNECTION n2k set NAME [--address A] [--device-instance I]
+                                      [--system-instance S]
+
+list: identifies the device and scans its NMEA 2000 bus as the desktop
+program's device list does (address claims, then each address's product
+information in ascending order), and prints one device per line, the values
+separated by tabs: source address, NAME (16 hexadecimal digits),
+manufacturer, model ID, software version, serial code, device instance,
+system instance.
+
+set: changes the source address or the instances of the device with this
+NAME, as the device information window does; the device's address is found
+by a scan first. The values are checked before anything is connected:
+the source address 0 to 251, the system instance 0 to 15; the device
+instance is kept to 8 bits. A refused value, a NAME that the scan does not
+find or a bus without the device end with status 1.
+
+Options:
+  --json            list: print a JSON array of objects instead
+  --timeout MS      give up when the scan has not ended after MS
+                    milliseconds (default 30000)
+Not available with --udp-all.
+)";
+
 } // namespace
 
 QString HelpText(TCliRequest::Command command)
@@ -186,6 +213,7 @@ QString HelpText(TCliRequest::Command command)
     case TCliRequest::Firmware: return QString::fromUtf8(Firmware);
     case TCliRequest::WiFi: return QString::fromUtf8(WiFi);
     case TCliRequest::NetModule: return NetModuleHelp();
+    case TCliRequest::N2K: return QString::fromUtf8(N2K);
     case TCliRequest::None: break;
     }
     return QString::fromUtf8(Overview);

@@ -11,6 +11,7 @@
 #include "mainwindow/updateview.h"
 #include "mainwindow/viewerpanel.h"
 #include "network/netmodulemenu_ui.h"
+#include "n2k/n2kbus_link.h"
 #include "nmea/pklv.h"
 #include "session/session.h"
 #include "ui/aboutbox.h"
@@ -86,6 +87,7 @@ void TMainForm::FormCreate(const QList<TSerialPortEntry> &serialPorts)
     createConfigControls();
     createWiFiTools();
     new TNetModuleMenu(*this, m_dialogs);
+    createN2K();
 
     markUnavailable();
     m_ui->PageControl->setCurrentIndex(0);
@@ -161,8 +163,7 @@ void TMainForm::markUnavailable()
         u.tabRouting->grid, u.tabRouting->btnRouteCapture, u.tabRouting->btnRouteAdd, u.tabRouting->btnRouteDel,
         u.tabRouting->btnRouteClear, u.tabRouting->btnRouteStore, u.tabModbus->grid, u.tabModbus->btnModbusAdd,
         u.tabModbus->btnModbusDel, u.tabModbus->btnModbusClear, u.tabModbus->btnModbusStore, u.tabAISMob->grid,
-        u.tabAISMob->btnMobAdd, u.tabAISMob->btnMobDel, u.tabAISMob->btnMobClear, u.tabAISMob->btnMobStore,
-        u.tabNMEA2000->btnShowN2KDevices};
+        u.tabAISMob->btnMobAdd, u.tabAISMob->btnMobDel, u.tabAISMob->btnMobClear, u.tabAISMob->btnMobStore};
     const QString why = QLatin1String(LaterVersionText);
     for (QObject *entry : entries) {
         m_unavailable.append(entry);

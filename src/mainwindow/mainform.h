@@ -23,6 +23,10 @@ class TFirmwareUpdate;
 class TLogControl;
 class TMuxSession;
 class TNavDBForm;
+class TN2KBusLink;
+class TN2KDeviceInfoForm;
+class TN2KDeviceList;
+class TN2KDeviceListForm;
 class TProgress;
 class TStats;
 class TUpdateWindowView;
@@ -65,6 +69,11 @@ public:
     void miShowNavDBClick();
     // A test waits less for the device's answer to a WiFi write.
     void setWiFiReplyTimeout(int ms) { m_wifiReplyMs = ms; }
+    // The NMEA 2000 device list, its windows and its way to the bus.
+    TN2KDeviceList &n2kList() { return *m_n2kList; }
+    TN2KDeviceListForm &n2kListForm() { return *m_n2kListForm; }
+    TN2KDeviceInfoForm &n2kInfoForm() { return *m_n2kInfoForm; }
+    TN2KBusLink &n2kBus() { return *m_n2kBus; }
 
     // Chooses a connection by its caption in the port box; false when there
     // is no such choice.
@@ -79,6 +88,7 @@ public:
     void btnClrHistoryClick();
     void miAboutClick();
     void miStatsClick(bool checked);
+    void btnShowN2KDevicesClick();
     // Both update menu items and the incompatible-firmware offer; the sender
     // tells which image: this window or miAutomaticUpdate the embedded one,
     // miUpdateFirmware a file from the open dialog.
@@ -120,6 +130,8 @@ public:
     void n2kSettingsChanged() override;
     void wifiSettings(const TSentence &sentence) override;
     void navDatabaseEntry(const TSentence &sentence) override;
+    void n2kSentence(const TSentence &sentence) override;
+    void n2kReset(bool scan) override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -155,6 +167,7 @@ private:
     void createWiFiTools();
     // The WiFi entries work on a connected WiFi model only.
     void updateWiFiEntries();
+    void createN2K();
 
     // Connects a signal to a handler that runs guarded.
     template <typename Sender, typename Signal, typename Handler>
@@ -183,6 +196,10 @@ private:
     TWiSettings *m_wiSettings = nullptr;
     TNavDBForm *m_navDB = nullptr;
     int m_wifiReplyMs = 0;
+    TN2KDeviceList *m_n2kList = nullptr;
+    std::unique_ptr<TN2KBusLink> m_n2kBus;
+    TN2KDeviceInfoForm *m_n2kInfoForm = nullptr;
+    TN2KDeviceListForm *m_n2kListForm = nullptr;
     // Entry points whose function comes with a later version: visibly
     // disabled whatever the connection state.
     QList<QPointer<QObject>> m_unavailable;

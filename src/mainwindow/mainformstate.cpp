@@ -160,6 +160,9 @@ void TMainForm::UpdateMainWindow()
     }
     m_logControl->syncMenu();
     updateWiFiEntries();
+    // The device list asks the bus: only a device with an NMEA 2000 port has one.
+    if (!open || !HasN2K(s.Capabilities()))
+        u.tabNMEA2000->btnShowN2KDevices->setEnabled(false);
     keepUnavailableDisabled();
     showWhyDisabled();
 }

@@ -12,6 +12,7 @@
 #include "sim/simtraffic.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 
 namespace {
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
@@ -266,6 +267,8 @@ void TSimDevice::handleLine(const TSimLine &line)
 {
     ++m_receivedCount;
     m_received.append(line);
+    // The pacing of requests (the NMEA 2000 scan) is read from these times.
+    m_received.last().receivedMs = QDeadlineTimer::current().deadline();
     if (m_received.size() > m_settings.receivedLogCapacity)
         m_received.removeFirst();
     Q_EMIT lineReceived(line.text, line.checksumOk);

@@ -81,7 +81,7 @@ public:
     TSimWiFi wifi() const;
     bool statisticsRunning() const;
 
-    // What came in.
+    // What came in, with the time each line was taken.
     QList<TSimLine> receivedLines() const { return m_received; }
     // The sentences with a correct checksum, without CR LF.
     QList<QByteArray> receivedSentences() const;

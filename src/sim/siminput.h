@@ -10,6 +10,7 @@
 struct TSimLine {
     QByteArray text;  // without CR LF
     bool checksumOk = false;
+    qint64 receivedMs = 0; // monotonic clock, set when the device takes the line
 };
 
 class TSimLineInput

@@ -173,7 +173,7 @@ bool TSimN2KBus::handle(const TSentence &s, const QByteArray &uniqueId, const Si
             if (unsigned(a) == PgnAddressClaim) {
                 reply(claimText(d));
             } else if (unsigned(a) == PgnProductInfo && d.answersProductInfo) {
-                for (const QByteArray &t : productInfoTexts(d, uniqueId))
+                for (const QByteArray &t : productInfoTexts(d, uniqueId).first(qBound(0, d.productInfoParts, 3)))
                     reply(t);
             }
         }

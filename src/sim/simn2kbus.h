@@ -7,7 +7,8 @@
 //   "$PKLVNI,<addr>,<di>,<si>" -> the device takes the instances and claims again
 // Product information "$PKLVNP": A,<address>,<N2K version>,<product code>,
 // <certification level>,<load equivalency>; B,<model ID>,<serial code>;
-// C,<software version>,<model version>.
+// C,<software version>,<model version>. A device may be silent, or stop its
+// answer after part A or B; one may join the bus later and claim then.
 
 #include <QByteArray>
 #include <QList>
@@ -29,6 +30,7 @@ struct TSimN2KDevice {
     uint8_t certificationLevel = 1;
     uint8_t loadEquivalency = 1;
     bool answersProductInfo = true; // false: the device never tells its product information
+    int productInfoParts = 3;       // fewer: the answer stops after this many parts (A, B, C)
 
     uint16_t manufacturer() const { return uint16_t((name >> 21) & 0x7FF); }
     uint8_t deviceInstance() const { return uint8_t(name >> 32); }

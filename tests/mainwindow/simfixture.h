@@ -15,12 +15,25 @@ inline bool connectTcp(TFormFixture &f, TSimHost &sim)
     return f.session().isOpen();
 }
 
-// What the device received, keep-alives left out.
+// What the device received, keep-alives and the requests of the NMEA 2000
+// bus scan left out: both run in the background of whatever a test does.
 inline QList<QByteArray> receivedWithoutKeepAlives(TSimHost &sim)
 {
     QList<QByteArray> out;
     for (const QByteArray &s : sim.receivedSentences()) {
-        if (s != "$PKLVCF,A*69")
+        if (s != "$PKLVCF,A*69" && !s.startsWith("$PKLVNR,"))
+            out << s;
+    }
+    return out;
+}
+
+// What the device received, the requests of the NMEA 2000 bus scan (which
+// every identification of a model with NMEA 2000 starts) left out.
+inline QList<QByteArray> withoutBusScan(const QList<QByteArray> &sentences)
+{
+    QList<QByteArray> out;
+    for (const QByteArray &s : sentences) {
+        if (!s.startsWith("$PKLVNR,"))
             out << s;
     }
     return out;

@@ -74,7 +74,7 @@ void TestConnection::tcpConnectIdentifyDisconnect()
     f.create();
     QVERIFY(connectTcp(f, sim));
     QVERIFY(f.waitReady());
-    QCOMPARE(sim.receivedSentences(), ConnectWire);
+    QCOMPARE(withoutBusScan(sim.receivedSentences()), ConnectWire);
     const TMainFormUi &u = f.ui();
     QCOMPARE(u.btnConnect->text(), QStringLiteral("Disconnect"));
     QVERIFY(!u.edtMuxIP->isEnabled());
@@ -132,7 +132,8 @@ void TestConnection::identification()
     TFormFixture f;
     f.create();
     QVERIFY(connectTcp(f, sim));
-    QTRY_COMPARE(sim.receivedSentences(), ConnectWire);
+    QTRY_COMPARE(withoutBusScan(sim.receivedSentences()), ConnectWire);
+    QCOMPARE(sim.receivedSentences().contains("$PKLVNR,60928,255*1A"), HasN2K(f.session().Capabilities()));
     QTRY_COMPARE(f.session().DispatchState(), dsIdle);
     QCOMPARE(f.session().HostInterface(), hostInterface);
     // Controls open only for a device whose model is known.
@@ -187,7 +188,7 @@ void TestConnection::incompatibleFirmware()
     Sentences wire = ConnectWire.first(2);
     if (yes)
         wire << FrameSentence("$PKLVRESET").chopped(2);
-    QCOMPARE(sim.receivedSentences(), wire);
+    QCOMPARE(withoutBusScan(sim.receivedSentences()), wire);
     QVERIFY(!f.form->ControlsEnabled());
     QVERIFY(f.session().isOpen());
     const QPalette p = f.ui().NmeaViewer->palette();
@@ -208,7 +209,7 @@ void TestConnection::serialPseudoTerminal()
     f.clickConnect();
     QCOMPARE(f.form->link().LinkKind, lkSerial);
     QVERIFY(f.waitReady());
-    QCOMPARE(sim.receivedSentences(), ConnectWire);
+    QCOMPARE(withoutBusScan(sim.receivedSentences()), ConnectWire);
     QCOMPARE(f.session().HostInterface(), int32_t(hiWiFi));
     QVERIFY(f.ui().miTrevalo3Wi->menuAction()->isVisible());
     f.clickConnect();
@@ -302,13 +303,13 @@ void TestConnection::udpListener()
     QCOMPARE(f.form->link().LinkKind, lkUdp);
     if (identifies) {
         QVERIFY(f.waitReady());
-        QCOMPARE(sim.receivedSentences(), ConnectWire);
+        QCOMPARE(withoutBusScan(sim.receivedSentences()), ConnectWire);
     } else {
         // Monitoring only: the version reply neither fills the status bar
         // nor starts a configuration read.
         QTRY_VERIFY(f.ui().NmeaViewer->toPlainText().contains(QStringLiteral("$PKLVVER,")));
         QTest::qWait(50);
-        QCOMPARE(sim.receivedSentences(), ConnectWire.first(2));
+        QCOMPARE(withoutBusScan(sim.receivedSentences()), ConnectWire.first(2));
         QCOMPARE(f.session().DispatchState(), dsIdle);
         QVERIFY(!f.form->ControlsEnabled());
     }
@@ -453,13 +454,12 @@ void TestConnection::disabledEntriesSayWhy_data()
 {
     QTest::addColumn<TSimModel>("model");
     QTest::addColumn<QStringList>("tips"); // WiFi setup, NMEA 2000 device list
-    const QString later = QStringLiteral("Not available in this version");
     const QString wi = QStringLiteral("Needs a Trevalo-3Wi"),
                   n2k = QStringLiteral("Needs a Trevalo-3 with NMEA 2000");
     QTest::newRow("USB") << TSimModel::Usb << QStringList{wi, n2k};
-    QTest::newRow("USB with NMEA 2000") << TSimModel::UsbN2K << QStringList{wi, later};
+    QTest::newRow("USB with NMEA 2000") << TSimModel::UsbN2K << QStringList{wi, QString()};
     QTest::newRow("3E") << TSimModel::Ethernet << QStringList{wi, n2k};
-    QTest::newRow("3Wi") << TSimModel::WiFi << QStringList{QString(), later};
+    QTest::newRow("3Wi") << TSimModel::WiFi << QStringList{QString(), QString()};
 }
 
 void TestConnection::disabledEntriesSayWhy()
@@ -485,8 +485,8 @@ void TestConnection::disabledEntriesSayWhy()
     QVERIFY(u.btnSend->statusTip().isEmpty());
     QWidget *deviceList = f.form->findChild<QWidget *>(QStringLiteral("btnShowN2KDevices"));
     QCOMPARE((QStringList{u.miWiFiSetup->statusTip(), deviceList->statusTip()}), tips);
-    QVERIFY(!deviceList->isEnabled());
     QCOMPARE(u.miWiFiSetup->isEnabled(), model == TSimModel::WiFi);
+    QCOMPARE(deviceList->isEnabled(), tips[1].isEmpty());
 }
 
 QTEST_MAIN(TestConnection)

@@ -228,8 +228,7 @@ void TestMainWindow::laterEntryPointsVisiblyDisabled()
     TFormFixture f;
     f.create();
     f.form->SetControlsEnabled(true);
-    for (const char *name : {"btnRouteCapture", "btnRouteStore", "btnModbusAdd", "btnMobStore", "btnShowN2KDevices",
-                             "RouteGrid"}) {
+    for (const char *name : {"btnRouteCapture", "btnRouteStore", "btnModbusAdd", "btnMobStore", "RouteGrid"}) {
         auto *widget = f.form->findChild<QWidget *>(QLatin1String(name));
         QVERIFY2(!widget->isEnabled(), name);
         QCOMPARE(widget->toolTip(), QStringLiteral("Not available in this version"));

@@ -128,7 +128,7 @@ void TestTimeouts::keepAlive()
     QCOMPARE(sim.run([](TSimDevice &d) { return d.keepAlives(); }), 1); // the one sent at connect
     f.session().setKeepAliveInterval(40);
     QTRY_VERIFY(sim.run([](TSimDevice &d) { return d.keepAlives(); }) >= 4);
-    const Sentences all = sim.receivedSentences();
+    const Sentences all = withoutBusScan(sim.receivedSentences());
     QCOMPARE(all.mid(3, 3), (Sentences{"$PKLVCF,A*69", "$PKLVCF,A*69", "$PKLVCF,A*69"}));
     // Disconnecting ends it.
     f.clickConnect();

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void converterOnRequest();
     void newDeviceClaims();
     void silentDevice();
+    void answerStopsAfterPartB();
     void fieldTextsAreCleaned();
     void noBusWithoutN2K();
 };
@@ -178,6 +179,18 @@ void TestSimN2K::silentDevice()
     QCOMPARE(probe.pending(), 0);
     probe.send("$PKLVNR,60928,17*2E"); // it still claims its address
     QCOMPARE(probe.takeLines(), QList<QByteArray>{Claims[2]});
+}
+
+void TestSimN2K::answerStopsAfterPartB()
+{
+    TSimDevice device(quickSettings());
+    device.bus().devices()[2].productInfoParts = 2;
+    TSimProbe probe(device);
+    probe.send("$PKLVNR,126996,17*18");
+    QCOMPARE(probe.takeLines(), (QList<QByteArray>{
+                                    "\\s:TVL3SIM#11*40\\$PKLVNP,A,17,2.100,5120,2,3*72",
+                                    "\\s:TVL3SIM#11*40\\$PKLVNP,B,WS320,116255*40",
+                                }));
 }
 
 void TestSimN2K::fieldTextsAreCleaned()

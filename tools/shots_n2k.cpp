@@ -1,0 +1,113 @@
+// The README's pictures of the NMEA 2000 device list and device information
+// windows: the main window connected over loopback TCP to the simulated
+// multiplexer, whose bus (with a SeaTalk-STNG converter) the identification
+// scans. Run under Xvfb by scripts/screenshots:
+//   shots_n2k <folder>   writes n2k-devices.png and n2k-device-info.png
+
+#include "../tests/mainwindow/recordingdialogs.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/mainformui.h"
+#include "mainwindow/startup.h"
+#include "n2k/deviceinfoform_ui.h"
+#include "n2k/devicelist.h"
+#include "n2k/devicelistform_ui.h"
+#include "n2k/n2kgrid_ui.h"
+#include "sim/simhost.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+
+namespace
+{
+
+void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+bool save(QWidget &window, const QString &path)
+{
+    runEventsFor(300);
+    if (!window.grab().save(path)) {
+        std::fprintf(stderr, "shots_n2k: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    SetApplicationIdentity();
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: shots_n2k <folder>\n");
+        return 2;
+    }
+    const QDir folder(args.at(1));
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+
+    TSimSettings device;
+    device.stngConverter = true;
+    device.statisticsIntervalMs = 3600 * 1000;
+    TSimHost sim(device);
+    const quint16 port = sim.listenTcp();
+    TRecordingDialogs dialogs;
+    TMainForm form(dialogs, {});
+    form.show();
+    const TMainFormUi &ui = form.ui();
+    ui.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
+    ui.edtMuxPort->setText(QString::number(port));
+    form.selectConnection(QStringLiteral("TCP"));
+    form.btnConnectClick();
+    TN2KDeviceList &list = form.n2kList();
+    if (!runEventsUntil(
+            [&] { return form.ControlsEnabled() && list.State() == nsIdle && list.Count() > 0; },
+            15000)) {
+        std::fprintf(stderr, "shots_n2k: the bus was not scanned\n");
+        return 1;
+    }
+
+    // The list as browsing shows it, the wind sensor picked.
+    TN2KDeviceListForm &listForm = form.n2kListForm();
+    listForm.prepareBrowse();
+    listForm.show();
+    const int wind = 2;
+    listForm.grid()->selectRow(wind);
+    listForm.gridClick();
+    if (!save(listForm, folder.filePath(QStringLiteral("n2k-devices.png")))) return 1;
+    listForm.hide();
+
+    TN2KDeviceInfoForm &info = form.n2kInfoForm();
+    info.showDevice(*list.Found().at(wind));
+    info.show();
+    if (!save(info, folder.filePath(QStringLiteral("n2k-device-info.png")))) return 1;
+    info.hide();
+    form.close();
+    return 0;
+}
