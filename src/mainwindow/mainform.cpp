@@ -1,5 +1,6 @@
 #include "mainwindow/mainform.h"
 #include "link/comm.h"
+#include "mainwindow/configcontrols.h"
 #include "mainwindow/enterkey.h"
 #include "mainwindow/entryreasons.h"
 #include "mainwindow/inputspage.h"
@@ -8,6 +9,7 @@
 #include "mainwindow/optionspage.h"
 #include "mainwindow/settingsstore.h"
 #include "mainwindow/tablepages.h"
+#include "mainwindow/tablescontrol.h"
 #include "mainwindow/updateview.h"
 #include "mainwindow/viewerpanel.h"
 #include "nmea/pklv.h"
@@ -156,10 +158,6 @@ void TMainForm::markUnavailable()
     TMainFormUi &u = *m_ui;
     const QList<QObject *> entries = {
         u.miShowNavDB, u.miNetworkSetup, u.miSearch3E, u.miAssignIP, u.miWiFiSetup, u.miWiFiInit,
-        u.tabRouting->grid, u.tabRouting->btnRouteCapture, u.tabRouting->btnRouteAdd, u.tabRouting->btnRouteDel,
-        u.tabRouting->btnRouteClear, u.tabRouting->btnRouteStore, u.tabModbus->grid, u.tabModbus->btnModbusAdd,
-        u.tabModbus->btnModbusDel, u.tabModbus->btnModbusClear, u.tabModbus->btnModbusStore, u.tabAISMob->grid,
-        u.tabAISMob->btnMobAdd, u.tabAISMob->btnMobDel, u.tabAISMob->btnMobClear, u.tabAISMob->btnMobStore,
         u.tabNMEA2000->btnShowN2KDevices};
     const QString why = QLatin1String(LaterVersionText);
     for (QObject *entry : entries) {
@@ -201,6 +199,7 @@ void TMainForm::FormShow()
                           static_cast<QWidget *>(m_ui->tabAISMob)})
         pages->setTabVisible(pages->indexOf(page), false);
     m_routeFeatures = RouteFeaturesAtStart;
+    m_configControls->tables().setRouteFeatures(uint8_t(m_routeFeatures.toInt()));
     // Each option check box carries its bit number for its click handler.
     for (const QList<OptionBit> *table : {&OptionBits, &ConversionBits, &N2KOptionBits}) {
         for (const OptionBit &b : *table) {

@@ -3,6 +3,7 @@
 
 #include "common/flagscope.h"
 #include "link/comm.h"
+#include "mainwindow/configcontrols.h"
 #include "mainwindow/entryreasons.h"
 #include "mainwindow/inputspage.h"
 #include "mainwindow/logcontrol.h"
@@ -10,6 +11,7 @@
 #include "mainwindow/mainformui.h"
 #include "mainwindow/optionspage.h"
 #include "mainwindow/tablepages.h"
+#include "mainwindow/tablescontrol.h"
 #include "nmea/identity.h"
 #include "nmea/pklv.h"
 #include "session/session.h"
@@ -131,8 +133,10 @@ void TMainForm::UpdateMainWindow()
         setAcceptDrops(true);
         if (s.DispatchState() == dsIdle)
             ApplyConfig();
-        else if (s.DispatchState() == dsCapture)
+        else if (s.DispatchState() == dsCapture) {
             u.btnReadConfig->setEnabled(false);
+            m_configControls->tables().applyCapture();
+        }
     } else {
         m_config.ClearRoutes();
         m_config.ClearModbus();
@@ -159,6 +163,8 @@ void TMainForm::UpdateMainWindow()
         u.PageControl->setTabVisible(u.PageControl->indexOf(u.tabNMEA2000), false);
     }
     m_logControl->syncMenu();
+    if (m_configControls)
+        m_configControls->tables().setRouteFeatures(uint8_t(m_routeFeatures.toInt()));
     keepUnavailableDisabled();
     showWhyDisabled();
 }

@@ -133,6 +133,9 @@ public:
     void enterBootloaderWait();
     // A firmware update gave up: nothing is awaited any more (state 0).
     void returnToIdle();
+    // Route capture on (state 1) or off (state 0). Only from state 0 or 1:
+    // false, and nothing changes, while anything else is going on.
+    bool setCapturing(bool on);
 
 Q_SIGNALS:
     void identified();
