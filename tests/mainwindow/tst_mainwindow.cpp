@@ -233,14 +233,15 @@ void TestMainWindow::laterEntryPointsVisiblyDisabled()
         QVERIFY2(!action->isEnabled() && action->isVisible(), name);
         QCOMPARE(action->statusTip(), QStringLiteral("Not available in this version"));
     }
-    for (const char *name : {"btnRouteCapture", "btnRouteStore", "btnModbusAdd", "btnMobStore", "btnShowN2KDevices",
-                             "RouteGrid"}) {
+    for (const char *name : {"btnShowN2KDevices"}) {
         auto *widget = f.form->findChild<QWidget *>(QLatin1String(name));
         QVERIFY2(!widget->isEnabled(), name);
         QCOMPARE(widget->toolTip(), QStringLiteral("Not available in this version"));
     }
     // The pages' own controls follow SetControlsEnabled.
-    QVERIFY(f.form->findChild<QWidget *>(QStringLiteral("cbModeFilter"))->isEnabled());
+    for (const char *name : {"cbModeFilter", "btnRouteCapture", "btnRouteStore", "btnModbusAdd", "btnMobStore",
+                             "RouteGrid"})
+        QVERIFY2(f.form->findChild<QWidget *>(QLatin1String(name))->isEnabled(), name);
     QVERIFY(f.form->findChild<QWidget *>(QStringLiteral("cbBaudIn1"))->isEnabled());
 }
 
