@@ -18,8 +18,9 @@ struct TCliConnection {
 };
 
 struct TCliRequest {
-    enum Command { None, Ports, Monitor, Identify, Read, Write, Send, Firmware };
+    enum Command { None, Ports, Monitor, Identify, Read, Write, Send, Firmware, Routes, Modbus, Mobs };
     enum FirmwareAction { NoAction, Update, Info };
+    enum TableAction { NoTableAction, Show, Capture };
 
     Command command = None;
     // Help for this command (None: the overview).
@@ -48,6 +49,10 @@ struct TCliRequest {
     QStringList texts;
     ReplyKind waitKind = rkNone; // rkNone: do not wait
     int timeoutMs = 1000; // as long as the desktop waits for an acknowledgement
+
+    // routes|modbus|mobs show [--json]; routes capture --seconds S [-o FILE]
+    // (seconds and file above)
+    TableAction tableAction = NoTableAction;
 
     // firmware update [FILE] (empty: the embedded image), firmware info FILE
     FirmwareAction firmwareAction = NoAction;

@@ -12,3 +12,5 @@ void RunRead(const TCliRequest &request, TCliIo &io);
 void RunWrite(const TCliRequest &request, TCliIo &io);
 void RunSend(const TCliRequest &request, TCliIo &io);
 void RunFirmware(const TCliRequest &request, TCliIo &io);
+// routes, modbus, mobs
+void RunTables(const TCliRequest &request, TCliIo &io);

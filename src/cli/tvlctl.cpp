@@ -34,6 +34,9 @@ int RunTvlctl(const TCliRequest &r, TCliIo &io)
         case TCliRequest::Write: RunWrite(r, io); break;
         case TCliRequest::Send: RunSend(r, io); break;
         case TCliRequest::Firmware: RunFirmware(r, io); break;
+        case TCliRequest::Routes:
+        case TCliRequest::Modbus:
+        case TCliRequest::Mobs: RunTables(r, io); break;
         case TCliRequest::None: return ceUsage;
         }
         // Success is what reached standard output, not only what was written.
