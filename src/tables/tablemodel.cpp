@@ -109,11 +109,28 @@ void TTableModel::listChanged()
 void TTableModel::refreshNow()
 {
     m_timer.stop();
+    m_sinceRefresh.restart();
+    if (recordCount() == m_rows) {
+        int first = -1;
+        int last = -1;
+        for (int row = 0; row < m_rows; ++row) {
+            if (shownDiffers(row)) {
+                first = first < 0 ? row : first;
+                last = row;
+            }
+        }
+        keepShown();
+        if (first >= 0) {
+            Q_EMIT dataChanged(index(first, 0), index(last, m_columns - 1));
+            ++m_refreshes;
+        }
+        return;
+    }
     beginResetModel();
     m_rows = recordCount();
+    keepShown();
     endResetModel();
     ++m_refreshes;
-    m_sinceRefresh.restart();
     Q_EMIT refreshed();
 }
 
@@ -172,5 +189,6 @@ void TTableModel::removeRecord(int row)
     beginRemoveRows({}, row, row);
     doRemove(row);
     m_rows = recordCount();
+    keepShown();
     endRemoveRows();
 }

@@ -3,7 +3,10 @@
 // TMuxConfig, one record per row, and owns none of them. Column 0 is the row
 // number. The list's change notification refreshes the view, at most once per
 // RefreshMs, so that route capture at full link rate does not lay the view
-// out again for every sentence.
+// out again for every sentence. A refresh lays the view out again only when
+// the number of rows has changed; otherwise it repaints the rows whose record
+// differs from what is shown, and nothing when none does (capture merges most
+// sentences into an entry without changing it).
 
 #include "config/tablecells.h"
 
@@ -40,7 +43,7 @@ public:
     void listChanged();
     // Shows the list as it is now.
     void refreshNow();
-    // How often the view has been refreshed.
+    // How often the view has been refreshed (laid out or rows repainted).
     int refreshCount() const { return m_refreshes; }
 
     // The user's changes, straight into the record (no list notification).
@@ -66,6 +69,9 @@ protected:
     virtual bool doToggle(int row, int column) = 0;
     virtual void doChoose(int row, int column, int item) { (void)row, (void)column, (void)item; }
     virtual void doRemove(int row) = 0;
+    // The records as the view shows them, kept at each refresh.
+    virtual void keepShown() = 0;
+    virtual bool shownDiffers(int row) const = 0;
     bool valid(const QModelIndex &index) const;
     void cellChanged(const QModelIndex &index);
     void allChanged();

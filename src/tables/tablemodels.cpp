@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <QPalette>
+#include <tuple>
 
 namespace {
 
@@ -16,6 +17,29 @@ QVariant checkState(const std::optional<bool> &check)
 QColor colour(const TRgb &c)
 {
     return QColor(c.r, c.g, c.b);
+}
+
+// Every field of a record, for telling whether the view shows it as it is.
+auto fields(const TRoute &r)
+{
+    return std::tie(r.Sentence, r.Inputs, r.Div, r.Outputs, r.N2KSource, r.SourceAddress);
+}
+
+auto fields(const TModbus &m)
+{
+    return std::tie(m.Slave, m.Register, m.RegisterKind, m.DataType, m.RFlag, m.PDigit, m.XdrType, m.XdrUnit,
+                    m.TransducerId, m.Status);
+}
+
+auto fields(const TMob &m)
+{
+    return std::tie(m.Mmsi, m.AlarmState);
+}
+
+template <typename T>
+bool differs(const QList<T> &shown, const QList<T> &list, int row)
+{
+    return row >= shown.size() || fields(shown.at(row)) != fields(list.at(row));
 }
 
 } // namespace
@@ -80,6 +104,11 @@ void TRouteModel::doRemove(int row)
     m_config.Routes.removeAt(row);
 }
 
+bool TRouteModel::shownDiffers(int row) const
+{
+    return differs(m_shown, m_config.Routes, row);
+}
+
 // ---- Modbus ----
 
 TModbusModel::TModbusModel(TMuxConfig &config, QObject *parent)
@@ -135,6 +164,11 @@ void TModbusModel::doRemove(int row)
     m_config.ModbusTable.removeAt(row);
 }
 
+bool TModbusModel::shownDiffers(int row) const
+{
+    return differs(m_shown, m_config.ModbusTable, row);
+}
+
 // ---- AIS MOB ----
 
 TMobModel::TMobModel(TMuxConfig &config, QObject *parent) : TTableModel(MobColumnCount, parent), m_config(config)
@@ -169,4 +203,9 @@ bool TMobModel::doClear(int row, int column)
 void TMobModel::doRemove(int row)
 {
     m_config.Mobs.removeAt(row);
+}
+
+bool TMobModel::shownDiffers(int row) const
+{
+    return differs(m_shown, m_config.Mobs, row);
 }

@@ -28,9 +28,12 @@ protected:
     bool doClear(int row, int column) override;
     bool doToggle(int row, int column) override;
     void doRemove(int row) override;
+    void keepShown() override { m_shown = m_config.Routes; }
+    bool shownDiffers(int row) const override;
 
 private:
     TMuxConfig &m_config;
+    QList<TRoute> m_shown;
     uint8_t m_features = RouteFeatOut2Free;
     TModelIdLookup m_lookup;
 };
@@ -51,9 +54,12 @@ protected:
     bool doToggle(int row, int column) override;
     void doChoose(int row, int column, int item) override;
     void doRemove(int row) override;
+    void keepShown() override { m_shown = m_config.ModbusTable; }
+    bool shownDiffers(int row) const override;
 
 private:
     TMuxConfig &m_config;
+    QList<TModbus> m_shown;
 };
 
 class TMobModel : public TTableModel
@@ -71,7 +77,10 @@ protected:
     bool doClear(int row, int column) override;
     bool doToggle(int, int) override { return false; }
     void doRemove(int row) override;
+    void keepShown() override { m_shown = m_config.Mobs; }
+    bool shownDiffers(int row) const override;
 
 private:
     TMuxConfig &m_config;
+    QList<TMob> m_shown;
 };

@@ -6,6 +6,7 @@
 #include "tables/tablegrids.h"
 
 #include <QAbstractButton>
+#include <QSignalSpy>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void mobAlarmCell();
     void featuresHideNmea2000Columns();
     void refreshIsCoalesced();
+    void mergeRepaintsOnlyWhatChanged();
 };
 
 void TestGridEditing::commitKeys_data()
@@ -333,6 +335,28 @@ void TestGridEditing::refreshIsCoalesced()
     // A shorter list is shown at once.
     f.config.ClearRoutes();
     QCOMPARE(f.model.rowCount(), 0);
+}
+
+void TestGridEditing::mergeRepaintsOnlyWhatChanged()
+{
+    RouteFixture f;
+    QSignalSpy resets(&f.model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&f.model, &QAbstractItemModel::dataChanged);
+    const int before = f.model.refreshCount();
+    // Input 1 is already among GPRMC's inputs: the list is notified, the
+    // view has nothing new to show.
+    f.config.CaptureRoute(QStringLiteral("GPRMC"), 0x01, 255);
+    QTest::qWait(3 * TTableModel::RefreshMs);
+    QCOMPARE(f.model.refreshCount(), before);
+    QVERIFY(changes.isEmpty());
+    // Input 3 is new: that row is repainted, the view is not laid out again.
+    f.config.CaptureRoute(QStringLiteral("GPRMC"), 0x04, 255);
+    QTRY_COMPARE(changes.size(), 1);
+    QCOMPARE(changes.first().at(0).value<QModelIndex>().row(), 0);
+    QCOMPARE(changes.first().at(1).value<QModelIndex>().row(), 0);
+    QCOMPARE(f.at(0, rcIn3).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QCOMPARE(f.model.refreshCount(), before + 1);
+    QVERIFY(resets.isEmpty());
 }
 
 QTEST_MAIN(TestGridEditing)
