@@ -31,7 +31,8 @@
 
 #include "judge.h"
 
-namespace {
+namespace
+{
 
 constexpr int FullRate = 460800;
 constexpr double TargetUiBusyPct = 10;
@@ -49,8 +50,7 @@ bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
+        if (clock.elapsed() > timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::usleep(500);
     }
@@ -75,8 +75,7 @@ public:
     void sentenceReceived(const TSentence &s) override
     {
         ++received;
-        if (s.Kind != rkNone)
-            ++replies;
+        if (s.Kind != rkNone) ++replies;
         TMainForm::sentenceReceived(s);
     }
     void captureSentence(const TSentence &s) override
@@ -107,8 +106,7 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
-            ++paints;
+        if (event->type() == QEvent::Paint) ++paints;
         return false;
     }
 };
@@ -173,14 +171,12 @@ void BM_CaptureFullRate(benchmark::State &state)
         // Capture starts with the measurement: the routes appear within it.
         received0 = form.received;
         replies0 = form.replies;
-        if (capturing)
-            ui.tabRouting->btnRouteCapture->click();
+        if (capturing) ui.tabRouting->btnRouteCapture->click();
         if (form.session().DispatchState() != (capturing ? dsCapture : dsIdle)) {
             benchFail(state, "capture did not start");
             break;
         }
-        if (capturing)
-            state.counters["capture_click_cpu_ms"] = 1000 * (threadCpuSeconds() - cpu0);
+        if (capturing) state.counters["capture_click_cpu_ms"] = 1000 * (threadCpuSeconds() - cpu0);
         // The busiest second counts, not the average.
         int busiestSecond = 0;
         for (int second = 0; second < seconds; ++second) {
@@ -195,13 +191,14 @@ void BM_CaptureFullRate(benchmark::State &state)
         state.counters["ui_busy_pct"] = busy;
         state.counters["lines_per_s"] = double(counter.lines - lines0) / wall;
         state.counters["list_changes_per_s"] = double(listChanges - changes0) / wall;
-        state.counters["refresh_per_s"] = double(grid.routeModel()->refreshCount() - refreshes0) / wall;
+        state.counters["refresh_per_s"] =
+            double(grid.routeModel()->refreshCount() - refreshes0) / wall;
         state.counters["refresh_busiest_s"] = busiestSecond;
         state.counters["paints_per_s"] = double(paints.paints - paints0) / wall;
         if (capturing) {
             judge("UI thread busy capturing at 460800 bit/s, %", busy, TargetUiBusyPct, false, "%");
-            judge("routing grid refreshes in the busiest second", busiestSecond, TargetRefreshesPerSecond, false,
-                  "/s");
+            judge("routing grid refreshes in the busiest second", busiestSecond,
+                  TargetRefreshesPerSecond, false, "/s");
         }
     }
 
@@ -218,26 +215,29 @@ void BM_CaptureFullRate(benchmark::State &state)
     state.counters["messages_shown"] = double(dialogs.shown.size());
     if (capturing && (form.captured == 0 || grid.model()->rowCount() != config.Routes.size()))
         benchFail(state, "the grid does not show the captured routes");
-    if (!dialogs.shown.isEmpty())
-        benchFail(state, "a message was shown while streaming");
-    if (capturing)
-        ui.tabRouting->btnRouteCapture->click();
+    if (!dialogs.shown.isEmpty()) benchFail(state, "a message was shown while streaming");
+    if (capturing) ui.tabRouting->btnRouteCapture->click();
     config.OnRoutesChanged = modelHandler;
     form.close();
 }
-BENCHMARK(BM_CaptureFullRate)->Args({5, 1})->Args({5, 0})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_CaptureFullRate)
+    ->Args({5, 1})
+    ->Args({5, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return benchExitCode();

@@ -41,8 +41,7 @@ bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
+        if (clock.elapsed() > timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
@@ -118,7 +117,8 @@ int main(int argc, char **argv)
     ui.edtMuxPort->setText(QString::number(port));
     form.selectConnection(QStringLiteral("TCP"));
     form.btnConnectClick();
-    if (!runEventsUntil([&] { return form.ControlsEnabled() && form.config().Mobs.size() == 3; }, 10000)) {
+    if (!runEventsUntil([&] { return form.ControlsEnabled() && form.config().Mobs.size() == 3; },
+                        10000)) {
         std::fprintf(stderr, "shots_tables: the configuration was not read\n");
         return 1;
     }
@@ -138,11 +138,11 @@ int main(int argc, char **argv)
         ui.PageControl->setCurrentWidget(p.page);
         p.grid->setCurrentIndex(p.grid->model()->index(p.row, p.column));
         p.grid->setFocus();
-        if (!save(form, folder.filePath(QLatin1String(p.file))))
-            return 1;
+        if (!save(form, folder.filePath(QLatin1String(p.file)))) return 1;
     }
     if (!dialogs.shown.isEmpty()) {
-        std::fprintf(stderr, "shots_tables: a message was shown: %s\n", qPrintable(dialogs.shown.first().text));
+        std::fprintf(stderr, "shots_tables: a message was shown: %s\n",
+                     qPrintable(dialogs.shown.first().text));
         return 1;
     }
     form.close();

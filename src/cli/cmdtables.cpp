@@ -17,7 +17,8 @@
 #include <QJsonObject>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 struct TTableText {
     QStringList captions;
@@ -26,8 +27,7 @@ struct TTableText {
 
 QString caption(const TGridColumn &c)
 {
-    if (c.group.isEmpty() || c.caption == QLatin1String("Device"))
-        return c.caption;
+    if (c.group.isEmpty() || c.caption == QLatin1String("Device")) return c.caption;
     return c.group + QLatin1Char(' ') + c.caption;
 }
 
@@ -52,14 +52,15 @@ TTableText routeTable(const TMuxConfig &c, uint8_t features)
         QList<QJsonValue> row;
         for (int col = rcRow + 1; col < RouteColumnCount; ++col) {
             const TGridColumn g = RouteGridColumn(col, features);
-            if (g.width == 0)
-                continue;
+            if (g.width == 0) continue;
             if (g.kind == TCellKind::Check)
                 row << checkValue(RouteCheck(r, col, features));
             else if (col == rcDevice)
                 // Without the device list the NAME itself says which device.
-                row << textValue(r.N2KSource ? QStringLiteral("%1").arg(r.N2KSource, 16, 16, QLatin1Char('0')).toUpper()
-                                             : QString());
+                row << textValue(
+                    r.N2KSource
+                        ? QStringLiteral("%1").arg(r.N2KSource, 16, 16, QLatin1Char('0')).toUpper()
+                        : QString());
             else
                 row << textValue(RouteCellText(r, col, {}));
         }
@@ -107,8 +108,7 @@ QByteArray formatted(const TTableText &t, bool json)
         return QJsonDocument(rows).toJson(QJsonDocument::Indented);
     }
     auto cellText = [](const QJsonValue &v) {
-        if (v.isBool())
-            return v.toBool() ? QStringLiteral("x") : QStringLiteral("-");
+        if (v.isBool()) return v.toBool() ? QStringLiteral("x") : QStringLiteral("-");
         return v.toString();
     };
     QList<int> widths;
@@ -122,7 +122,8 @@ QByteArray formatted(const TTableText &t, bool json)
     auto line = [&](const QStringList &cells) {
         QString out;
         for (qsizetype i = 0; i < cells.size(); ++i)
-            out += cells.at(i).leftJustified(widths.at(i)) + (i + 1 < cells.size() ? QStringLiteral("  ") : QString());
+            out += cells.at(i).leftJustified(widths.at(i)) +
+                   (i + 1 < cells.size() ? QStringLiteral("  ") : QString());
         return out.trimmed() + QLatin1Char('\n');
     };
     QString text = line(QStringList{QStringLiteral("#")} + t.captions);
@@ -153,8 +154,7 @@ void RunTables(const TCliRequest &r, TCliIo &io)
 {
     const bool capture = r.tableAction == TCliRequest::Capture;
     TCliOutput output(r.file, io);
-    if (capture)
-        output.prepare();
+    if (capture) output.prepare();
 
     TCliSession cli(io);
     cli.open(*r.connection);
@@ -165,7 +165,8 @@ void RunTables(const TCliRequest &r, TCliIo &io)
         const TMuxConfig &c = cli.config();
         TTableText table;
         if (r.command == TCliRequest::Routes)
-            table = routeTable(c, RouteFeaturesOf(HasN2K(s.Capabilities()), s.HostInterface() == hiWiFi, c));
+            table = routeTable(
+                c, RouteFeaturesOf(HasN2K(s.Capabilities()), s.HostInterface() == hiWiFi, c));
         else if (r.command == TCliRequest::Modbus)
             table = modbusTable(c);
         else

@@ -4,10 +4,8 @@
 
 uint16_t CaptureInputMask(const TSentence &s)
 {
-    if (s.SourceKind == skNumber)
-        return 0x80;
-    if (s.SourceKind != skChannel || s.SourceChannel == 0)
-        return 0;
+    if (s.SourceKind == skNumber) return 0x80;
+    if (s.SourceKind != skChannel || s.SourceChannel == 0) return 0;
     // Channels beyond 16 have no bit in the mask.
     const int shift = s.SourceChannel - 1;
     return shift < 16 ? uint16_t(1u << shift) : 0;

@@ -53,8 +53,23 @@ uint8_t RouteFeaturesOf(bool n2k, bool wifi, const TMuxConfig &config);
 
 // ---- routing table ----
 enum RouteColumn {
-    rcRow = 0, rcIn1, rcIn2, rcIn3, rcIn4, rcConv, rcHost, rcN2K, rcDevice, rcSentence, rcDiv,
-    rcOut1, rcOut2, rcOutST, rcOutPC, rcOutW, RouteColumnCount
+    rcRow = 0,
+    rcIn1,
+    rcIn2,
+    rcIn3,
+    rcIn4,
+    rcConv,
+    rcHost,
+    rcN2K,
+    rcDevice,
+    rcSentence,
+    rcDiv,
+    rcOut1,
+    rcOut2,
+    rcOutST,
+    rcOutPC,
+    rcOutW,
+    RouteColumnCount
 };
 // Model ID of the device with this NAME; empty when the device list does not know it.
 using TModelIdLookup = std::function<QString(uint64_t name)>;
@@ -83,8 +98,18 @@ bool RouteToggle(TRoute &r, int column);
 
 // ---- Modbus table ----
 enum ModbusColumn {
-    mcRow = 0, mcSlave, mcRegister, mcKind, mcType, mcR, mcP, mcXdrType, mcTransducer, mcXdrUnit,
-    mcStatus, ModbusColumnCount
+    mcRow = 0,
+    mcSlave,
+    mcRegister,
+    mcKind,
+    mcType,
+    mcR,
+    mcP,
+    mcXdrType,
+    mcTransducer,
+    mcXdrUnit,
+    mcStatus,
+    ModbusColumnCount
 };
 inline constexpr char ModbusKindLetters[] = "HI";
 inline constexpr char ModbusTypeLetters[] = "IULF";

@@ -26,7 +26,8 @@ TBaseGrid::TBaseGrid(QWidget *parent) : QTableView(parent), m_header(new TGroupH
     setTabKeyNavigation(false);
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
-    const int rowHeight = std::max(16, QFontMetrics(QFontDatabase::systemFont(QFontDatabase::FixedFont)).height() + 4);
+    const int rowHeight = std::max(
+        16, QFontMetrics(QFontDatabase::systemFont(QFontDatabase::FixedFont)).height() + 4);
     verticalHeader()->setMinimumSectionSize(rowHeight);
     verticalHeader()->setDefaultSectionSize(rowHeight);
 }
@@ -44,9 +45,9 @@ void TBaseGrid::setTableModel(TTableModel *model)
 int TBaseGrid::neededWidth(int column) const
 {
     const int least = m_model->headerData(column, Qt::Horizontal, TTableModel::WidthRole).toInt();
-    if (least == 0)
-        return 0;
-    const auto kind = TCellKind(m_model->headerData(column, Qt::Horizontal, TTableModel::KindRole).toInt());
+    if (least == 0) return 0;
+    const auto kind =
+        TCellKind(m_model->headerData(column, Qt::Horizontal, TTableModel::KindRole).toInt());
     const QString caption = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
     int width = std::max(least, m_header->fontMetrics().horizontalAdvance(caption) + 6);
     const QFontMetrics fixed(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -60,7 +61,8 @@ int TBaseGrid::neededWidth(int column) const
     case TCellKind::Text:
     case TCellKind::Letter:
         // As many characters as the width held in the grid's fixed font.
-        width = std::max(width, fixed.horizontalAdvance(QLatin1Char('0')) * std::max(1, (least - 4) / 8) + 8);
+        width = std::max(
+            width, fixed.horizontalAdvance(QLatin1Char('0')) * std::max(1, (least - 4) / 8) + 8);
         break;
     case TCellKind::Status:
         width = std::max(width, fontMetrics().horizontalAdvance(QStringLiteral("NRSP")) + 8);
@@ -73,14 +75,12 @@ int TBaseGrid::neededWidth(int column) const
 
 void TBaseGrid::fitColumns()
 {
-    if (!m_model)
-        return;
+    if (!m_model) return;
     int total = 0;
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const int width = neededWidth(c);
         setColumnHidden(c, width == 0);
-        if (width > 0)
-            setColumnWidth(c, width);
+        if (width > 0) setColumnWidth(c, width);
         total += width;
     }
     m_header->updateGeometry();
@@ -96,27 +96,21 @@ bool TBaseGrid::opensOnSelect(int) const
 
 void TBaseGrid::Delete()
 {
-    if (!m_model || m_model->rowCount() == 0)
-        return;
+    if (!m_model || m_model->rowCount() == 0) return;
     const QModelIndex current = currentIndex();
-    if (!current.isValid())
-        return;
-    if (m_editor)
-        closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
+    if (!current.isValid()) return;
+    if (m_editor) closeEditor(m_editor, QAbstractItemDelegate::RevertModelCache);
     m_model->removeRecord(current.row());
-    if (m_model->rowCount() == 0 && DeleteButton)
-        DeleteButton->setEnabled(false);
+    if (m_model->rowCount() == 0 && DeleteButton) DeleteButton->setEnabled(false);
     viewport()->update();
 }
 
 void TBaseGrid::UpdateRows()
 {
-    if (!m_model)
-        return;
+    if (!m_model) return;
     const int rows = m_model->rowCount();
     if (rows == 0) {
-        if (DeleteButton)
-            DeleteButton->setEnabled(false);
+        if (DeleteButton) DeleteButton->setEnabled(false);
         return;
     }
     const int row = std::clamp(currentIndex().isValid() ? currentIndex().row() : 0, 0, rows - 1);
@@ -128,15 +122,15 @@ void TBaseGrid::currentChanged(const QModelIndex &current, const QModelIndex &pr
 {
     QTableView::currentChanged(current, previous);
     if (DeleteButton)
-        DeleteButton->setEnabled(current.isValid() && current.column() == 0 && m_model && m_model->rowCount() > 0);
+        DeleteButton->setEnabled(current.isValid() && current.column() == 0 && m_model &&
+                                 m_model->rowCount() > 0);
     if (current.isValid() && opensOnSelect(current.column()) && isEnabled())
         edit(current, QAbstractItemView::AllEditTriggers, nullptr);
 }
 
 void TBaseGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    if (editor == m_editor)
-        m_editor = nullptr;
+    if (editor == m_editor) m_editor = nullptr;
     // Whatever the hint, nothing was committed: the cell shows the record.
     QTableView::closeEditor(editor, hint == QAbstractItemDelegate::SubmitModelCache
                                         ? QAbstractItemDelegate::NoHint
@@ -145,8 +139,7 @@ void TBaseGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint 
 
 void TBaseGrid::reportError(const QString &text)
 {
-    if (onError)
-        onError(text);
+    if (onError) onError(text);
 }
 
 void TBaseGrid::editorKey(QWidget *editor, int key)
@@ -212,9 +205,7 @@ void TBaseGrid::keyPressEvent(QKeyEvent *event)
 void TBaseGrid::mousePressEvent(QMouseEvent *event)
 {
     QTableView::mousePressEvent(event);
-    if (event->button() != Qt::LeftButton || !m_model)
-        return;
+    if (event->button() != Qt::LeftButton || !m_model) return;
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && m_model->toggle(index))
-        viewport()->update();
+    if (index.isValid() && m_model->toggle(index)) viewport()->update();
 }

@@ -11,7 +11,8 @@
 
 TGridDelegate::TGridDelegate(TBaseGrid &grid) : QStyledItemDelegate(&grid), m_grid(grid) {}
 
-QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                     const QModelIndex &index) const
 {
     const QStringList items = index.data(TTableModel::ComboItemsRole).toStringList();
     if (!items.isEmpty()) {
@@ -19,7 +20,8 @@ QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem
         box->addItems(items);
         box->setObjectName(QStringLiteral("GridChoice"));
         QComboBox *const sender = box;
-        connect(box, &QComboBox::activated, &m_grid, [this, sender](int item) { m_grid.editorChosen(sender, item); });
+        connect(box, &QComboBox::activated, &m_grid,
+                [this, sender](int item) { m_grid.editorChosen(sender, item); });
         m_grid.editorOpened(box);
         return box;
     }
@@ -28,8 +30,7 @@ QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem
     edit->setFrame(false);
     edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     const QString mask = index.data(TTableModel::EditMaskRole).toString();
-    if (!mask.isEmpty())
-        edit->setInputMask(mask);
+    if (!mask.isEmpty()) edit->setInputMask(mask);
     m_grid.editorOpened(edit);
     return edit;
 }
@@ -50,13 +51,15 @@ void TGridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionView
     if (auto *box = qobject_cast<QComboBox *>(editor)) {
         // The list hangs from the cell's top-left corner at its own width.
         const QSize hint = box->sizeHint();
-        box->setGeometry(QRect(option.rect.topLeft() - QPoint(1, 1), QSize(std::max(hint.width(), 120), hint.height())));
+        box->setGeometry(QRect(option.rect.topLeft() - QPoint(1, 1),
+                               QSize(std::max(hint.width(), 120), hint.height())));
         return;
     }
     editor->setGeometry(option.rect);
 }
 
-void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const
 {
     QStyleOptionViewItem opt(option);
     // Only the columns that say so show the selection; check boxes never.

@@ -1,10 +1,11 @@
 #include "tables/groupheader.h"
 #include "tables/tablemodel.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
-namespace {
+namespace
+{
 
 const QColor CaptionGrey(128, 128, 128);
 const QColor InactiveGrey(192, 192, 192);
@@ -26,8 +27,7 @@ int TGroupHeader::lineHeight() const
 
 bool TGroupHeader::hasGroups() const
 {
-    if (!model())
-        return false;
+    if (!model()) return false;
     for (int i = 0; i < count(); ++i) {
         if (!model()->headerData(i, Qt::Horizontal, TTableModel::GroupRole).toString().isEmpty())
             return true;
@@ -50,11 +50,12 @@ void TGroupHeader::paintSection(QPainter *painter, const QRect &rect, int logica
     painter->drawLine(rect.topRight(), rect.bottomRight());
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
     QRect caption = rect;
-    if (hasGroups())
-        caption.setTop(rect.top() + rect.height() / 2);
-    const bool active = model()->headerData(logicalIndex, Qt::Horizontal, TTableModel::ActiveRole).toBool();
+    if (hasGroups()) caption.setTop(rect.top() + rect.height() / 2);
+    const bool active =
+        model()->headerData(logicalIndex, Qt::Horizontal, TTableModel::ActiveRole).toBool();
     painter->setPen(active ? CaptionGrey : InactiveGrey);
-    const QString text = model()->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString();
+    const QString text =
+        model()->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString();
     painter->drawText(caption.adjusted(1, 0, -1, 0), Qt::AlignCenter,
                       fontMetrics().elidedText(text, Qt::ElideRight, caption.width() - 2));
     painter->restore();
@@ -63,28 +64,27 @@ void TGroupHeader::paintSection(QPainter *painter, const QRect &rect, int logica
 void TGroupHeader::paintEvent(QPaintEvent *event)
 {
     QHeaderView::paintEvent(event);
-    if (!model() || !hasGroups())
-        return;
+    if (!model() || !hasGroups()) return;
     // Each run of visible columns with the same group caption gets one
     // caption across the upper half.
     QPainter painter(viewport());
     const int half = height() / 2;
     int i = 0;
     while (i < count()) {
-        const QString group = model()->headerData(i, Qt::Horizontal, TTableModel::GroupRole).toString();
+        const QString group =
+            model()->headerData(i, Qt::Horizontal, TTableModel::GroupRole).toString();
         int last = i;
         while (last + 1 < count() &&
-               model()->headerData(last + 1, Qt::Horizontal, TTableModel::GroupRole).toString() == group)
+               model()->headerData(last + 1, Qt::Horizontal, TTableModel::GroupRole).toString() ==
+                   group)
             ++last;
         if (!group.isEmpty()) {
             int left = -1;
             int right = -1;
             for (int c = i; c <= last; ++c) {
-                if (isSectionHidden(c) || sectionSize(c) == 0)
-                    continue;
+                if (isSectionHidden(c) || sectionSize(c) == 0) continue;
                 const int x = sectionViewportPosition(c);
-                if (left < 0)
-                    left = x;
+                if (left < 0) left = x;
                 right = x + sectionSize(c);
             }
             if (left >= 0) {

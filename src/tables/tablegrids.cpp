@@ -18,8 +18,7 @@ uint8_t TRouteGrid::Features() const
 
 void TRouteGrid::SetFeatures(uint8_t features)
 {
-    if (!m_routes || features == m_routes->features())
-        return;
+    if (!m_routes || features == m_routes->features()) return;
     m_routes->setFeatures(features);
     fitColumns();
 }

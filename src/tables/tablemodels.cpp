@@ -5,12 +5,12 @@
 #include <QPalette>
 #include <tuple>
 
-namespace {
+namespace
+{
 
 QVariant checkState(const std::optional<bool> &check)
 {
-    if (!check)
-        return {};
+    if (!check) return {};
     return *check ? Qt::Checked : Qt::Unchecked;
 }
 
@@ -27,8 +27,8 @@ auto fields(const TRoute &r)
 
 auto fields(const TModbus &m)
 {
-    return std::tie(m.Slave, m.Register, m.RegisterKind, m.DataType, m.RFlag, m.PDigit, m.XdrType, m.XdrUnit,
-                    m.TransducerId, m.Status);
+    return std::tie(m.Slave, m.Register, m.RegisterKind, m.DataType, m.RFlag, m.PDigit, m.XdrType,
+                    m.XdrUnit, m.TransducerId, m.Status);
 }
 
 auto fields(const TMob &m)
@@ -36,8 +36,7 @@ auto fields(const TMob &m)
     return std::tie(m.Mmsi, m.AlarmState);
 }
 
-template <typename T>
-bool differs(const QList<T> &shown, const QList<T> &list, int row)
+template <typename T> bool differs(const QList<T> &shown, const QList<T> &list, int row)
 {
     return row >= shown.size() || fields(shown.at(row)) != fields(list.at(row));
 }
@@ -53,8 +52,7 @@ TRouteModel::TRouteModel(TMuxConfig &config, QObject *parent)
 
 void TRouteModel::setFeatures(uint8_t features)
 {
-    if (features == m_features)
-        return;
+    if (features == m_features) return;
     m_features = features;
     allChanged();
 }
@@ -69,10 +67,14 @@ QVariant TRouteModel::cell(int row, int column, int role) const
 {
     const TRoute &r = m_config.Routes.at(row);
     switch (role) {
-    case Qt::DisplayRole: return RouteCellText(r, column, m_lookup);
-    case Qt::EditRole: return RouteEditText(r, column);
-    case Qt::CheckStateRole: return checkState(RouteCheck(r, column, m_features));
-    case EditMaskRole: return RouteEditMask(column);
+    case Qt::DisplayRole:
+        return RouteCellText(r, column, m_lookup);
+    case Qt::EditRole:
+        return RouteEditText(r, column);
+    case Qt::CheckStateRole:
+        return checkState(RouteCheck(r, column, m_features));
+    case EditMaskRole:
+        return RouteEditMask(column);
     case Qt::ToolTipRole:
         // The hint is the model ID over the Device cell only.
         return column == rcDevice ? RouteDeviceHint(r, m_lookup) : QString();
@@ -80,7 +82,8 @@ QVariant TRouteModel::cell(int row, int column, int role) const
         if (column == rcDevice && RouteDeviceUnknown(r, m_lookup))
             return QGuiApplication::palette().color(QPalette::Button);
         return {};
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -120,22 +123,25 @@ QVariant TModbusModel::cell(int row, int column, int role) const
 {
     const TModbus &m = m_config.ModbusTable.at(row);
     switch (role) {
-    case Qt::DisplayRole: return ModbusCellText(m, column);
-    case Qt::EditRole: return ModbusEditText(m, column);
-    case Qt::CheckStateRole: return checkState(ModbusCheck(m, column));
-    case EditMaskRole: return ModbusEditMask(column);
+    case Qt::DisplayRole:
+        return ModbusCellText(m, column);
+    case Qt::EditRole:
+        return ModbusEditText(m, column);
+    case Qt::CheckStateRole:
+        return checkState(ModbusCheck(m, column));
+    case EditMaskRole:
+        return ModbusEditMask(column);
     case ComboItemsRole:
-        if (column == mcKind)
-            return ModbusKindItems();
-        if (column == mcType)
-            return ModbusTypeItems();
+        if (column == mcKind) return ModbusKindItems();
+        if (column == mcType) return ModbusTypeItems();
         return {};
-    case ChosenItemRole: return ModbusChosenItem(m, column);
+    case ChosenItemRole:
+        return ModbusChosenItem(m, column);
     case Qt::BackgroundRole:
-        if (column == mcStatus)
-            return colour(ModbusStatusColour(m.Status));
+        if (column == mcStatus) return colour(ModbusStatusColour(m.Status));
         return {};
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -171,7 +177,8 @@ bool TModbusModel::shownDiffers(int row) const
 
 // ---- AIS MOB ----
 
-TMobModel::TMobModel(TMuxConfig &config, QObject *parent) : TTableModel(MobColumnCount, parent), m_config(config)
+TMobModel::TMobModel(TMuxConfig &config, QObject *parent)
+    : TTableModel(MobColumnCount, parent), m_config(config)
 {
 }
 
@@ -179,14 +186,17 @@ QVariant TMobModel::cell(int row, int column, int role) const
 {
     const TMob &m = m_config.Mobs.at(row);
     switch (role) {
-    case Qt::DisplayRole: return MobCellText(m, column);
-    case Qt::EditRole: return MobEditText(m, column);
-    case EditMaskRole: return MobEditMask(column);
+    case Qt::DisplayRole:
+        return MobCellText(m, column);
+    case Qt::EditRole:
+        return MobEditText(m, column);
+    case EditMaskRole:
+        return MobEditMask(column);
     case Qt::BackgroundRole:
-        if (column == ocAlarm)
-            return colour(MobAlarmOn(m) ? CellRed : CellWhite);
+        if (column == ocAlarm) return colour(MobAlarmOn(m) ? CellRed : CellWhite);
         return {};
-    default: return {};
+    default:
+        return {};
     }
 }
 

@@ -13,7 +13,10 @@ public:
     TRouteModel(TMuxConfig &config, QObject *parent = nullptr);
 
     int recordCount() const override { return int(m_config.Routes.size()); }
-    TGridColumn gridColumn(int column) const override { return RouteGridColumn(column, m_features); }
+    TGridColumn gridColumn(int column) const override
+    {
+        return RouteGridColumn(column, m_features);
+    }
 
     // Which device functions exist (RouteFeat* bits), and so which columns are active.
     uint8_t features() const { return m_features; }

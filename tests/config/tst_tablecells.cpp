@@ -123,7 +123,8 @@ void TestTableCells::routeColumnsFollowFeatures()
     QCOMPARE(RouteFeaturesOf(true, false, c), uint8_t(RouteFeatSeaTalkIn1 | RouteFeatN2K));
     c.ModeIn1 = 0;
     c.Options = 0;
-    QCOMPARE(RouteFeaturesOf(false, true, c), uint8_t(RouteFeatOut2Free | RouteFeatIn4Free | RouteFeatWiFiOut));
+    QCOMPARE(RouteFeaturesOf(false, true, c),
+             uint8_t(RouteFeatOut2Free | RouteFeatIn4Free | RouteFeatWiFiOut));
 }
 
 void TestTableCells::routeToggles_data()
@@ -283,11 +284,15 @@ void TestTableCells::captureMask_data()
     QTest::addColumn<int>("source");
     QTest::newRow("input 1") << QByteArray("\\s:TVL3SIM-1*7F\\$GPGSV,1,1,00*79\r\n") << 0x01 << 255;
     QTest::newRow("input 2") << QByteArray("\\s:TVL3SIM-2*7C\\$GPGSV,1,1,00*79\r\n") << 0x02 << 255;
-    QTest::newRow("conversions") << QByteArray("\\s:TVL3SIM-5*7B\\$GPGSV,1,1,00*79\r\n") << 0x10 << 255;
+    QTest::newRow("conversions") << QByteArray("\\s:TVL3SIM-5*7B\\$GPGSV,1,1,00*79\r\n") << 0x10
+                                 << 255;
     QTest::newRow("host") << QByteArray("\\s:TVL3SIM-6*78\\$GPGSV,1,1,00*79\r\n") << 0x20 << 255;
-    QTest::newRow("the multiplexer") << QByteArray("\\s:TVL3SIM-0*7E\\$GPGSV,1,1,00*79\r\n") << 0 << 255;
-    QTest::newRow("channel 9, no column") << QByteArray("\\s:TVL3SIM-9*77\\$GPGSV,1,1,00*79\r\n") << 0x100 << 255;
-    QTest::newRow("NMEA 2000 address 10") << QByteArray("\\s:TVL3SIM#0A*31\\$IIHDG,90.0,,,,*70\r\n") << 0x80 << 10;
+    QTest::newRow("the multiplexer")
+        << QByteArray("\\s:TVL3SIM-0*7E\\$GPGSV,1,1,00*79\r\n") << 0 << 255;
+    QTest::newRow("channel 9, no column")
+        << QByteArray("\\s:TVL3SIM-9*77\\$GPGSV,1,1,00*79\r\n") << 0x100 << 255;
+    QTest::newRow("NMEA 2000 address 10")
+        << QByteArray("\\s:TVL3SIM#0A*31\\$IIHDG,90.0,,,,*70\r\n") << 0x80 << 10;
     QTest::newRow("no TAG block") << QByteArray("$GPGSV,1,1,00*79\r\n") << 0 << 255;
 }
 

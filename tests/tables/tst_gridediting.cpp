@@ -6,13 +6,14 @@
 #include "tables/tablegrids.h"
 
 #include <QAbstractButton>
-#include <QSignalSpy>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 struct RouteFixture {
     TMuxConfig config;
@@ -41,8 +42,7 @@ struct RouteFixture {
         grid.setCurrentIndex(at(row, column));
         grid.edit(at(row, column));
         auto *editor = qobject_cast<QLineEdit *>(grid.openEditor());
-        if (!editor)
-            return nullptr;
+        if (!editor) return nullptr;
         editor->selectAll();
         QTest::keyClick(editor, Qt::Key_Backspace);
         QTest::keyClicks(editor, text);
@@ -96,7 +96,8 @@ void TestGridEditing::commitKeys()
     QCOMPARE(f.config.Routes[1].Sentence, "GPGGA");
     QCOMPARE(f.grid.currentIndex().row(), rowAfter);
     QVERIFY(!f.grid.openEditor());
-    QCOMPARE(f.model.data(f.at(1, rcSentence), Qt::DisplayRole).toString(), QStringLiteral("GPGGA"));
+    QCOMPARE(f.model.data(f.at(1, rcSentence), Qt::DisplayRole).toString(),
+             QStringLiteral("GPGGA"));
 
     editor = f.type(1, rcDiv, QStringLiteral("12"));
     QTest::keyClick(editor, Qt::Key(key));
@@ -119,17 +120,22 @@ void TestGridEditing::discardWays()
     QLineEdit *editor = f.type(0, rcSentence, QStringLiteral("XXXXX"));
     QVERIFY(editor);
     switch (way) {
-    case 0: QTest::keyClick(editor, Qt::Key_Escape); break;
+    case 0:
+        QTest::keyClick(editor, Qt::Key_Escape);
+        break;
     case 1: {
         const QRect cell = f.grid.visualRect(f.at(2, rcDiv));
         QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {}, cell.center());
         break;
     }
-    default: f.grid.setCurrentIndex(f.at(2, rcSentence)); break;
+    default:
+        f.grid.setCurrentIndex(f.at(2, rcSentence));
+        break;
     }
     QCOMPARE(f.config.Routes[0].Sentence, "GPRMC");
     QVERIFY(!f.grid.openEditor());
-    QCOMPARE(f.model.data(f.at(0, rcSentence), Qt::DisplayRole).toString(), QStringLiteral("GPRMC"));
+    QCOMPARE(f.model.data(f.at(0, rcSentence), Qt::DisplayRole).toString(),
+             QStringLiteral("GPRMC"));
 }
 
 void TestGridEditing::deleteKeyPerColumn_data()
@@ -140,10 +146,12 @@ void TestGridEditing::deleteKeyPerColumn_data()
     QTest::addColumn<int>("div");
     QTest::addColumn<quint64>("name");
     QTest::addColumn<int>("inputs");
-    QTest::newRow("row number deletes the row") << int(rcRow) << 2 << "SDDBT" << 0 << quint64(0) << 0x04;
-    QTest::newRow("Device clears the source") << int(rcDevice) << 3 << "IIHDG" << 5 << quint64(0) << 0x80;
-    QTest::newRow("Div clears the divider") << int(rcDiv) << 3 << "IIHDG" << 0 << quint64(0x00A1B2C3D4E5F601ull)
-                                            << 0x80;
+    QTest::newRow("row number deletes the row")
+        << int(rcRow) << 2 << "SDDBT" << 0 << quint64(0) << 0x04;
+    QTest::newRow("Device clears the source")
+        << int(rcDevice) << 3 << "IIHDG" << 5 << quint64(0) << 0x80;
+    QTest::newRow("Div clears the divider")
+        << int(rcDiv) << 3 << "IIHDG" << 0 << quint64(0x00A1B2C3D4E5F601ull) << 0x80;
     QTest::newRow("Sentence holds no optional value")
         << int(rcSentence) << 3 << "IIHDG" << 5 << quint64(0x00A1B2C3D4E5F601ull) << 0x80;
 }
@@ -192,7 +200,8 @@ void TestGridEditing::checkBoxClicks()
     RouteFixture f;
     f.grid.SetFeatures(RouteFeatOut2Free | RouteFeatN2K | RouteFeatIn4Free);
     auto click = [&](int row, int column, Qt::MouseButton button) {
-        QTest::mouseClick(f.grid.viewport(), button, {}, f.grid.visualRect(f.at(row, column)).center());
+        QTest::mouseClick(f.grid.viewport(), button, {},
+                          f.grid.visualRect(f.at(row, column)).center());
     };
     click(0, rcIn3, Qt::LeftButton);
     QCOMPARE(f.config.Routes[0].Inputs, uint16_t(0x07));
@@ -272,15 +281,19 @@ void TestGridEditing::modbusTwoRegisterFlag()
     model.refreshNow();
     grid.show();
     auto click = [&](int row) {
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(model.index(row, mcR)).center());
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                          grid.visualRect(model.index(row, mcR)).center());
     };
     click(0);
     click(1);
     QCOMPARE(config.ModbusTable[0].RFlag, uint8_t(0)); // one register: no box, no toggle
     QCOMPARE(config.ModbusTable[1].RFlag, uint8_t(1));
-    QCOMPARE(model.data(model.index(0, mcStatus), Qt::DisplayRole).toString(), QStringLiteral("E 07"));
-    QCOMPARE(model.data(model.index(0, mcStatus), Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 0));
-    QCOMPARE(model.data(model.index(1, mcStatus), Qt::BackgroundRole).value<QColor>(), QColor(255, 128, 0));
+    QCOMPARE(model.data(model.index(0, mcStatus), Qt::DisplayRole).toString(),
+             QStringLiteral("E 07"));
+    QCOMPARE(model.data(model.index(0, mcStatus), Qt::BackgroundRole).value<QColor>(),
+             QColor(255, 255, 0));
+    QCOMPARE(model.data(model.index(1, mcStatus), Qt::BackgroundRole).value<QColor>(),
+             QColor(255, 128, 0));
 }
 
 void TestGridEditing::mobAlarmCell()
@@ -292,8 +305,10 @@ void TestGridEditing::mobAlarmCell()
     config.AddMob("972123456", 'A');
     config.AddMob(QString(), 'V');
     model.refreshNow();
-    QCOMPARE(model.data(model.index(0, ocAlarm), Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
-    QCOMPARE(model.data(model.index(1, ocAlarm), Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+    QCOMPARE(model.data(model.index(0, ocAlarm), Qt::BackgroundRole).value<QColor>(),
+             QColor(255, 0, 0));
+    QCOMPARE(model.data(model.index(1, ocAlarm), Qt::BackgroundRole).value<QColor>(),
+             QColor(Qt::white));
     QCOMPARE(model.data(model.index(1, ocMmsi), Qt::DisplayRole).toString(), QString());
     grid.show();
     grid.setCurrentIndex(model.index(1, ocMmsi));

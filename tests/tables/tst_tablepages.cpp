@@ -11,7 +11,8 @@
 
 using Shown = TRecordingDialogs::Shown;
 
-namespace {
+namespace
+{
 
 TRouteGrid *routeGrid(TFormFixture &f)
 {
@@ -28,7 +29,8 @@ QStringList shown(QAbstractItemModel *model)
         for (int c = 0; c < model->columnCount(); ++c) {
             const QModelIndex i = model->index(r, c);
             const QVariant check = i.data(Qt::CheckStateRole);
-            cells << (check.isValid() ? (check.toInt() == Qt::Checked ? QStringLiteral("x") : QStringLiteral("-"))
+            cells << (check.isValid() ? (check.toInt() == Qt::Checked ? QStringLiteral("x")
+                                                                      : QStringLiteral("-"))
                                       : i.data().toString());
         }
         rows << cells.join(QLatin1Char('|'));
@@ -58,7 +60,11 @@ class TestTablePages : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_dir.isValid()); useTemporarySettings(m_dir); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        useTemporarySettings(m_dir);
+    }
     void readFillsTheGrids();
     void editingSendsNothing();
     void storeSendsTheSequence_data();
@@ -79,15 +85,17 @@ void TestTablePages::readFillsTheGrids()
     sim.run([](TSimDevice &d) { deviceTables(d.config()); });
     TFormFixture f;
     QVERIFY(connectReady(f, sim));
-    QTRY_COMPARE(shown(routeGrid(f)->model()),
-                 (QStringList{"1|x|x|-||-|-|-||GPRMC||x|||x|", "2|-|-|-||-|-|x|???|IIHDG|10|x|||-|"}));
+    QTRY_COMPARE(shown(routeGrid(f)->model()), (QStringList{"1|x|x|-||-|-|-||GPRMC||x|||x|",
+                                                            "2|-|-|-||-|-|x|???|IIHDG|10|x|||-|"}));
     auto *modbus = control<TModbusGrid>(f, QStringLiteral("ModbusGrid"));
     QCOMPARE(shown(modbus->model()),
              (QStringList{"1|1|100|H|I||1|C|ENGINE|C|OK", "2|247|40001|I|F|x|0||||NRSP"}));
     auto *mob = control<TMobGrid>(f, QStringLiteral("MobGrid"));
     QCOMPARE(shown(mob->model()), (QStringList{"1|972123456|", "2|211234560|"}));
-    QCOMPARE(mob->model()->index(0, ocAlarm).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
-    QCOMPARE(mob->model()->index(1, ocAlarm).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+    QCOMPARE(mob->model()->index(0, ocAlarm).data(Qt::BackgroundRole).value<QColor>(),
+             QColor(255, 0, 0));
+    QCOMPARE(mob->model()->index(1, ocAlarm).data(Qt::BackgroundRole).value<QColor>(),
+             QColor(Qt::white));
     QVERIFY(routeGrid(f)->isEnabled());
     QVERIFY(!button(f, "btnRouteDel")->isEnabled());
     QCOMPARE(f.dialogs.shown, QList<Shown>());
@@ -108,7 +116,8 @@ void TestTablePages::editingSendsNothing()
     grid->edit(grid->model()->index(2, rcSentence));
     QTest::keyClicks(grid->openEditor(), QStringLiteral("SDDBT"));
     QTest::keyClick(grid->openEditor(), Qt::Key_Return);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(2, rcIn1)).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(2, rcIn1)).center());
     grid->setCurrentIndex(grid->model()->index(0, rcRow));
     button(f, "btnRouteDel")->click();
     button(f, "btnModbusAdd")->click();
@@ -128,13 +137,16 @@ void TestTablePages::storeSendsTheSequence_data()
     QTest::addColumn<QByteArray>("store");
     QTest::addColumn<Sentences>("lines");
     QTest::newRow("routes") << QByteArray("btnRouteStore")
-                            << Sentences{"$PKLVRTE,C,DELETE*18", "$PKLVRTE,C,GPRMC,03,0,21,0000000000000000*7A",
+                            << Sentences{"$PKLVRTE,C,DELETE*18",
+                                         "$PKLVRTE,C,GPRMC,03,0,21,0000000000000000*7A",
                                          "$PKLVRTE,C,IIHDG,80,10,03,00A1B2C3D4E5F601*41"};
     QTest::newRow("modbus") << QByteArray("btnModbusStore")
-                            << Sentences{"$PKLVMB,C,DELETE*54", "$PKLVMB,C,X,1,100,H,I,,1,C,C,ENGINE*07",
+                            << Sentences{"$PKLVMB,C,DELETE*54",
+                                         "$PKLVMB,C,X,1,100,H,I,,1,C,C,ENGINE*07",
                                          "$PKLVMB,C,X,247,40001,I,F,R,0,,,*50"};
     QTest::newRow("mobs") << QByteArray("btnMobStore")
-                          << Sentences{"$PKLVMOB,C,DELETE*1B", "$PKLVMOB,C,972123456*39", "$PKLVMOB,C,*02"};
+                          << Sentences{"$PKLVMOB,C,DELETE*1B", "$PKLVMOB,C,972123456*39",
+                                       "$PKLVMOB,C,*02"};
 }
 
 void TestTablePages::storeSendsTheSequence()
@@ -160,7 +172,11 @@ void TestTablePages::storeSendsTheSequence()
         // Until the next read no status is known.
         for (const TModbus &m : c.ModbusTable)
             QCOMPARE(m.Status, uint8_t(240));
-        QCOMPARE(control<TModbusGrid>(f, QStringLiteral("ModbusGrid"))->model()->index(1, mcStatus).data().toString(),
+        QCOMPARE(control<TModbusGrid>(f, QStringLiteral("ModbusGrid"))
+                     ->model()
+                     ->index(1, mcStatus)
+                     .data()
+                     .toString(),
                  QStringLiteral("?"));
     }
     // The empty MMSI is not read back; everything else is.
@@ -275,8 +291,8 @@ void TestTablePages::captureFromTraffic()
     QCOMPARE(f.session().DispatchState(), dsCapture);
     QCOMPARE(capture->text(), QStringLiteral("Stop"));
     QVERIFY(capture->isEnabled());
-    for (const char *name : {"btnRouteAdd", "btnRouteClear", "btnRouteStore", "btnRouteDel", "cbModeFilter",
-                             "RouteGrid", "cbBaudIn1", "btnReadConfig"})
+    for (const char *name : {"btnRouteAdd", "btnRouteClear", "btnRouteStore", "btnRouteDel",
+                             "cbModeFilter", "RouteGrid", "cbBaudIn1", "btnReadConfig"})
         QVERIFY2(!control(f, QLatin1String(name))->isEnabled(), name);
 
     const QList<QByteArray> traffic = {
