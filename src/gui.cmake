@@ -16,7 +16,8 @@ target_link_libraries(tvlconfig3 PRIVATE tvlgui)
 # The benchmarks folder is read after this one; link the window benchmark to
 # the widget library once every target exists.
 function(tvl_link_gui_bench)
-    foreach(bench bench_gui bench_update)
+    foreach(bench bench_gui bench_update
+            bench_capture)
         if(TARGET ${bench})
             target_link_libraries(${bench} PRIVATE tvlgui)
         endif()

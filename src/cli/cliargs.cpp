@@ -21,6 +21,8 @@ constexpr CommandEntry Commands[] = {
     {"identify", TCliRequest::Identify}, {"read", TCliRequest::Read},
     {"write", TCliRequest::Write},       {"send", TCliRequest::Send},
     {"firmware", TCliRequest::Firmware}, {"wifi", TCliRequest::WiFi}, {"n2k", TCliRequest::N2K},
+    {"routes", TCliRequest::Routes},     {"modbus", TCliRequest::Modbus},
+    {"mobs", TCliRequest::Mobs},
 };
 
 struct ConnectionOption {
@@ -284,6 +286,18 @@ bool takesOption(TCliRequest &r, const QString &name, const std::optional<QStrin
         else
             return false;
         return true;
+    case C::Routes:
+    case C::Modbus:
+    case C::Mobs:
+        if (is("--json"))
+            flag(r.json);
+        else if (is("--seconds"))
+            r.seconds = positiveNumber(name, value());
+        else if (is("-o") || is("--output"))
+            r.file = value();
+        else
+            return false;
+        return true;
     case C::Send:
         if (is("--wait"))
             r.waitKind = replyKind(value());
@@ -361,6 +375,42 @@ void checkN2KRequest(const TCliRequest &r)
         usage(QStringLiteral("n2k set needs --address, --device-instance or --system-instance"));
 }
 
+bool isTableCommand(TCliRequest::Command c)
+{
+    return c == TCliRequest::Routes || c == TCliRequest::Modbus || c == TCliRequest::Mobs;
+}
+
+// "show" for the three tables, "capture" for the routing table.
+void takeTableAction(TCliRequest &r, const QString &argument)
+{
+    if (r.tableAction != TCliRequest::NoTableAction)
+        usage(QStringLiteral("unexpected argument '%1'").arg(argument));
+    if (argument == QLatin1String("show"))
+        r.tableAction = TCliRequest::Show;
+    else if (argument == QLatin1String("capture") && r.command == TCliRequest::Routes)
+        r.tableAction = TCliRequest::Capture;
+    else if (r.command == TCliRequest::Routes)
+        usage(QStringLiteral("routes: unknown action '%1' (show or capture)").arg(argument));
+    else
+        usage(QStringLiteral("%1: unknown action '%2' (show)").arg(CommandName(r.command), argument));
+}
+
+void checkTableRequest(const TCliRequest &r)
+{
+    const QString name = CommandName(r.command);
+    if (r.tableAction == TCliRequest::NoTableAction)
+        usage(r.command == TCliRequest::Routes ? QStringLiteral("routes needs show or capture")
+                                               : QStringLiteral("%1 needs show").arg(name));
+    if (r.tableAction == TCliRequest::Show && (r.seconds > 0 || !r.file.isEmpty()))
+        usage(QStringLiteral("%1 show takes only --json").arg(name));
+    if (r.tableAction == TCliRequest::Capture) {
+        if (r.json)
+            usage(QStringLiteral("--json goes with show"));
+        if (r.seconds <= 0)
+            usage(QStringLiteral("routes capture needs --seconds S"));
+    }
+}
+
 void checkRequest(TCliRequest &r, bool timeoutGiven)
 {
     using C = TCliRequest;
@@ -374,13 +424,16 @@ void checkRequest(TCliRequest &r, bool timeoutGiven)
         checkWiFiRequest(r);
     if (r.command == C::N2K)
         checkN2KRequest(r);
+    if (isTableCommand(r.command))
+        checkTableRequest(r);
     // firmware info reads a file only; a connection given with it is not used.
     const bool offline = r.command == C::Ports || (r.command == C::Firmware && r.firmwareAction == C::Info);
     const QString name = r.command == C::Firmware ? QStringLiteral("firmware update") : CommandName(r.command);
     if (!offline && !r.connection)
         usage(QStringLiteral("%1 needs a connection: --tcp, --udp, --udp-all or --serial").arg(name));
     const bool talks = r.command == C::Identify || r.command == C::Read || r.command == C::Write ||
-                       r.command == C::N2K || (r.command == C::Firmware && !offline);
+                       r.command == C::N2K || isTableCommand(r.command) ||
+                       (r.command == C::Firmware && !offline);
     if (r.connection && r.connection->choice == ccUdpAll && talks)
         usage(QStringLiteral("--udp-all only monitors; %1 needs --udp, --tcp or --serial").arg(name));
     if (r.diagnostic && r.logFile.isEmpty())
@@ -437,6 +490,8 @@ TCliRequest ParseArguments(const QStringList &arguments)
             } else if (r.command == TCliRequest::Firmware && takesFirmwareArgument(r, argument)) {
             } else if (r.command == TCliRequest::WiFi && takesWiFiArgument(r, argument)) {
             } else if (r.command == TCliRequest::N2K && takesN2KArgument(r, argument)) {
+            } else if (isTableCommand(r.command)) {
+                takeTableAction(r, argument);
             } else {
                 usage(QStringLiteral("unexpected argument '%1'").arg(argument));
             }

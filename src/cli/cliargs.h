@@ -19,8 +19,9 @@ struct TCliConnection {
 };
 
 struct TCliRequest {
-    enum Command { None, Ports, Monitor, Identify, Read, Write, Send, Firmware, WiFi, NetModule, N2K };
+    enum Command { None, Ports, Monitor, Identify, Read, Write, Send, Firmware, WiFi, NetModule, N2K, Routes, Modbus, Mobs };
     enum FirmwareAction { NoAction, Update, Info };
+    enum TableAction { NoTableAction, Show, Capture };
 
     Command command = None;
     // Help for this command (None: the overview).
@@ -57,6 +58,9 @@ struct TCliRequest {
     uint64_t n2kName = 0;
     std::optional<QString> n2kAddress, n2kDeviceInstance, n2kSystemInstance;
     int scanTimeoutMs = 30000; // the whole scan of the bus
+    // routes|modbus|mobs show [--json]; routes capture --seconds S [-o FILE]
+    // (seconds and file above)
+    TableAction tableAction = NoTableAction;
 
     // firmware update [FILE] (empty: the embedded image), firmware info FILE
     FirmwareAction firmwareAction = NoAction;

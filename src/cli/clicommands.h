@@ -15,3 +15,5 @@ void RunFirmware(const TCliRequest &request, TCliIo &io);
 void RunWiFi(const TCliRequest &request, TCliIo &io);
 void RunNetModule(const TCliRequest &request, TCliIo &io);
 void RunN2K(const TCliRequest &request, TCliIo &io);
+// routes, modbus, mobs
+void RunTables(const TCliRequest &request, TCliIo &io);

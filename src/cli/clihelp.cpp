@@ -27,6 +27,9 @@ Commands:
              network settings (no connection needed)
   n2k        list the devices on the NMEA 2000 bus, change one's address
              or instances
+  routes     show the routing table, or capture routes from the traffic
+  modbus     show the Modbus table
+  mobs       show the AIS MOB table
 
 Exit status: 0 success, 1 the device or the link failed, 2 usage error.
 'tvlctl COMMAND --help' describes a command.
@@ -199,6 +202,24 @@ Options:
 Not available with --udp-all.
 )";
 
+const char Tables[] = R"(Usage: tvlctl CONNECTION routes|modbus|mobs show [--json]
+       tvlctl CONNECTION routes capture --seconds S [-o FILE]
+
+show: reads the configuration and prints the table as the device holds it,
+with the columns of the window's grid (x a set check box, - a clear one,
+nothing where the device lacks the function); the Device column gives the
+source device's NMEA 2000 NAME in hexadecimal.
+  --json            one JSON array of rows instead
+
+capture: reads the configuration, then adds every sentence seen in the
+traffic for S seconds (or until interrupted) to the routing table as the
+window's Capture button does, and writes the table as the "Routing" section
+of a configuration file to FILE or standard output. An existing FILE keeps
+its other sections, so that `tvlctl write FILE` stores the captured routes.
+TAG blocks (option "TAG Blocks") tell each sentence's input.
+Not available with --udp-all.
+)";
+
 } // namespace
 
 QString HelpText(TCliRequest::Command command)
@@ -214,6 +235,9 @@ QString HelpText(TCliRequest::Command command)
     case TCliRequest::WiFi: return QString::fromUtf8(WiFi);
     case TCliRequest::NetModule: return NetModuleHelp();
     case TCliRequest::N2K: return QString::fromUtf8(N2K);
+    case TCliRequest::Routes:
+    case TCliRequest::Modbus:
+    case TCliRequest::Mobs: return QString::fromUtf8(Tables);
     case TCliRequest::None: break;
     }
     return QString::fromUtf8(Overview);

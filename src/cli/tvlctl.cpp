@@ -37,6 +37,9 @@ int RunTvlctl(const TCliRequest &r, TCliIo &io)
         case TCliRequest::WiFi: RunWiFi(r, io); break;
         case TCliRequest::NetModule: RunNetModule(r, io); break;
         case TCliRequest::N2K: RunN2K(r, io); break;
+        case TCliRequest::Routes:
+        case TCliRequest::Modbus:
+        case TCliRequest::Mobs: RunTables(r, io); break;
         case TCliRequest::None: return ceUsage;
         }
         // Success is what reached standard output, not only what was written.

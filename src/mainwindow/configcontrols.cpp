@@ -20,7 +20,8 @@ TConfigControls::TConfigControls(TMainForm &form, TUserDialogs &dialogs)
     const TPageContext context{form.config(), form.session(), dialogs, [&form] { form.UpdateMainWindow(); }};
     m_inputs = new TInputsControl(*u.tabInputs, context, this);
     m_options = new TOptionsControl(form, *u.tabOptions, context, this);
-    m_tables = new TTablesControl(*u.PageControl, *u.tabRouting, *u.tabModbus, *u.tabAISMob, context, this);
+    m_tables = new TTablesControl(*u.PageControl, *u.tabRouting, *u.tabModbus, *u.tabAISMob, context,
+                                  [&form](bool enable) { form.SetControlsEnabled(enable); }, this);
     m_n2k = new TN2KControl(*u.tabNMEA2000, context, this);
     m_fileMenu = new TConfigFileMenu(form, form.config(), form.session(), dialogs);
     connect(u.miResetFactorySettings, &QAction::triggered, this,

@@ -23,5 +23,3 @@ struct TEntryState {
 // What the entry lacks now; empty when nothing. A model's function is
 // missing only once a device has said which model it is.
 QString MissingNeed(TEntryNeed need, const TEntryState &state);
-
-inline constexpr char LaterVersionText[] = "Not available in this version";

@@ -1,5 +1,6 @@
 #include "mainwindow/mainform.h"
 #include "link/comm.h"
+#include "mainwindow/configcontrols.h"
 #include "mainwindow/enterkey.h"
 #include "mainwindow/entryreasons.h"
 #include "mainwindow/inputspage.h"
@@ -8,6 +9,7 @@
 #include "mainwindow/optionspage.h"
 #include "mainwindow/settingsstore.h"
 #include "mainwindow/tablepages.h"
+#include "mainwindow/tablescontrol.h"
 #include "mainwindow/updateview.h"
 #include "mainwindow/viewerpanel.h"
 #include "network/netmodulemenu_ui.h"
@@ -89,7 +91,6 @@ void TMainForm::FormCreate(const QList<TSerialPortEntry> &serialPorts)
     new TNetModuleMenu(*this, m_dialogs);
     createN2K();
 
-    markUnavailable();
     m_ui->PageControl->setCurrentIndex(0);
     SetControlsEnabled(false);
     wireHandlers();
@@ -156,38 +157,6 @@ void TMainForm::wireHandlers()
     on(m_session, &TMuxSession::identified, [this] { UpdateMainWindow(); });
 }
 
-void TMainForm::markUnavailable()
-{
-    TMainFormUi &u = *m_ui;
-    const QList<QObject *> entries = {
-        u.tabRouting->grid, u.tabRouting->btnRouteCapture, u.tabRouting->btnRouteAdd, u.tabRouting->btnRouteDel,
-        u.tabRouting->btnRouteClear, u.tabRouting->btnRouteStore, u.tabModbus->grid, u.tabModbus->btnModbusAdd,
-        u.tabModbus->btnModbusDel, u.tabModbus->btnModbusClear, u.tabModbus->btnModbusStore, u.tabAISMob->grid,
-        u.tabAISMob->btnMobAdd, u.tabAISMob->btnMobDel, u.tabAISMob->btnMobClear, u.tabAISMob->btnMobStore};
-    const QString why = QLatin1String(LaterVersionText);
-    for (QObject *entry : entries) {
-        m_unavailable.append(entry);
-        if (auto *action = qobject_cast<QAction *>(entry)) {
-            action->setStatusTip(why);
-            action->setToolTip(why);
-        } else if (auto *widget = qobject_cast<QWidget *>(entry)) {
-            widget->setStatusTip(why);
-            widget->setToolTip(why);
-        }
-    }
-    keepUnavailableDisabled();
-}
-
-void TMainForm::keepUnavailableDisabled()
-{
-    for (const QPointer<QObject> &entry : std::as_const(m_unavailable)) {
-        if (auto *action = qobject_cast<QAction *>(entry))
-            action->setEnabled(false);
-        else if (auto *widget = qobject_cast<QWidget *>(entry))
-            widget->setEnabled(false);
-    }
-}
-
 void TMainForm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -204,6 +173,7 @@ void TMainForm::FormShow()
                           static_cast<QWidget *>(m_ui->tabAISMob)})
         pages->setTabVisible(pages->indexOf(page), false);
     m_routeFeatures = RouteFeaturesAtStart;
+    m_configControls->tables().setRouteFeatures(uint8_t(m_routeFeatures.toInt()));
     // Each option check box carries its bit number for its click handler.
     for (const QList<OptionBit> *table : {&OptionBits, &ConversionBits, &N2KOptionBits}) {
         for (const OptionBit &b : *table) {

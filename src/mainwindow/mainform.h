@@ -142,8 +142,6 @@ private:
     void FormShow();
     void FormClose();
     void wireHandlers();
-    void markUnavailable();
-    void keepUnavailableDisabled();
     // Status tips of the entries that are off, saying what they need.
     void showWhyDisabled();
     void loadSettings();
@@ -202,7 +200,6 @@ private:
     TN2KDeviceListForm *m_n2kListForm = nullptr;
     // Entry points whose function comes with a later version: visibly
     // disabled whatever the connection state.
-    QList<QPointer<QObject>> m_unavailable;
     bool m_controlsEnabled = false;
     bool m_settingsRemoval = false;
     bool m_shown = false;

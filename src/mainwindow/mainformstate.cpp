@@ -3,6 +3,7 @@
 
 #include "common/flagscope.h"
 #include "link/comm.h"
+#include "mainwindow/configcontrols.h"
 #include "mainwindow/entryreasons.h"
 #include "mainwindow/inputspage.h"
 #include "mainwindow/logcontrol.h"
@@ -10,6 +11,7 @@
 #include "mainwindow/mainformui.h"
 #include "mainwindow/optionspage.h"
 #include "mainwindow/tablepages.h"
+#include "mainwindow/tablescontrol.h"
 #include "nmea/identity.h"
 #include "nmea/pklv.h"
 #include "session/session.h"
@@ -131,8 +133,10 @@ void TMainForm::UpdateMainWindow()
         setAcceptDrops(true);
         if (s.DispatchState() == dsIdle)
             ApplyConfig();
-        else if (s.DispatchState() == dsCapture)
+        else if (s.DispatchState() == dsCapture) {
             u.btnReadConfig->setEnabled(false);
+            m_configControls->tables().applyCapture();
+        }
     } else {
         m_config.ClearRoutes();
         m_config.ClearModbus();
@@ -163,7 +167,8 @@ void TMainForm::UpdateMainWindow()
     // The device list asks the bus: only a device with an NMEA 2000 port has one.
     if (!open || !HasN2K(s.Capabilities()))
         u.tabNMEA2000->btnShowN2KDevices->setEnabled(false);
-    keepUnavailableDisabled();
+    if (m_configControls)
+        m_configControls->tables().setRouteFeatures(uint8_t(m_routeFeatures.toInt()));
     showWhyDisabled();
 }
 
@@ -183,9 +188,7 @@ void TMainForm::showWhyDisabled()
         {u.miWiFiSetup, N::WiFi},
         {u.miWiFiInit, N::WiFi},         {u.tabNMEA2000->btnShowN2KDevices, N::N2K}};
     for (const auto &[entry, need] : entries) {
-        QString why = MissingNeed(need, state);
-        if (why.isEmpty() && m_unavailable.contains(entry))
-            why = QLatin1String(LaterVersionText);
+        const QString why = MissingNeed(need, state);
         if (auto *action = qobject_cast<QAction *>(entry)) {
             action->setStatusTip(action->isEnabled() ? QString() : why);
         } else if (auto *widget = qobject_cast<QWidget *>(entry)) {

@@ -1,6 +1,7 @@
 #include "mainwindow/tablepages.h"
 #include "mainwindow/controls.h"
 #include "nmea/pklv.h"
+#include "tables/tablegrids.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,7 +48,7 @@ QVBoxLayout *gridWithButtons(QWidget *page, QWidget *grid)
 TRoutingPage::TRoutingPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("tabRouting"));
-    grid = makeGridStandIn(this, "RouteGrid", QStringLiteral("The routing table"));
+    grid = new TRouteGrid(this);
     btnRouteCapture = makeButton(this, "btnRouteCapture", QStringLiteral("Capture"));
     btnRouteAdd = makeButton(this, "btnRouteAdd", QStringLiteral("Add"));
     btnRouteDel = makeButton(this, "btnRouteDel", QStringLiteral("Delete"));
@@ -66,7 +67,7 @@ TRoutingPage::TRoutingPage(QWidget *parent) : QWidget(parent)
 TModbusPage::TModbusPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("tabModbus"));
-    grid = makeGridStandIn(this, "ModbusGrid", QStringLiteral("The Modbus table"));
+    grid = new TModbusGrid(this);
     btnModbusAdd = makeButton(this, "btnModbusAdd", QStringLiteral("Add"));
     btnModbusDel = makeButton(this, "btnModbusDel", QStringLiteral("Delete"));
     btnModbusClear = makeButton(this, "btnModbusClear", QStringLiteral("Clear"));
@@ -83,7 +84,7 @@ TModbusPage::TModbusPage(QWidget *parent) : QWidget(parent)
 TMobPage::TMobPage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("tabAISMob"));
-    grid = makeGridStandIn(this, "MobGrid", QStringLiteral("The AIS MOB table"));
+    grid = new TMobGrid(this);
     btnMobAdd = makeButton(this, "btnMobAdd", QStringLiteral("Add"));
     btnMobDel = makeButton(this, "btnMobDel", QStringLiteral("Delete"));
     btnMobClear = makeButton(this, "btnMobClear", QStringLiteral("Clear"));

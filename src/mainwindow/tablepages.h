@@ -1,7 +1,7 @@
 #pragma once
 // Pages "Routing", "Modbus", "AIS MOB Alarm" and "NMEA 2000". This file
-// builds the controls; the grids and their handlers come from tables/ and
-// n2k/. Until a grid exists its place holds a disabled stand-in.
+// builds the controls; the grids come from tables/ and n2k/, their handlers
+// from TTablesControl. Until a grid exists its place holds a disabled stand-in.
 
 #include <QWidget>
 #include <array>
@@ -11,6 +11,9 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class TModbusGrid;
+class TMobGrid;
+class TRouteGrid;
 
 // Where a table grid will sit: disabled and saying so.
 QWidget *makeGridStandIn(QWidget *parent, const char *name, const QString &what);
@@ -20,7 +23,7 @@ class TRoutingPage : public QWidget
     Q_OBJECT
 public:
     explicit TRoutingPage(QWidget *parent = nullptr);
-    QWidget *grid;
+    TRouteGrid *grid;
     QPushButton *btnRouteCapture;
     QPushButton *btnRouteAdd;
     QPushButton *btnRouteDel;
@@ -34,7 +37,7 @@ class TModbusPage : public QWidget
     Q_OBJECT
 public:
     explicit TModbusPage(QWidget *parent = nullptr);
-    QWidget *grid;
+    TModbusGrid *grid;
     QPushButton *btnModbusAdd;
     QPushButton *btnModbusDel;
     QPushButton *btnModbusClear;
@@ -47,7 +50,7 @@ class TMobPage : public QWidget
     Q_OBJECT
 public:
     explicit TMobPage(QWidget *parent = nullptr);
-    QWidget *grid;
+    TMobGrid *grid;
     QPushButton *btnMobAdd;
     QPushButton *btnMobDel;
     QPushButton *btnMobClear;

@@ -2,6 +2,7 @@
 #include "common/convert.h"
 #include "common/errors.h"
 #include "config/replies.h"
+#include "config/routecapture.h"
 #include "link/comm.h"
 #include "nmea/pklv.h"
 #include "nmea/sentence.h"
@@ -108,6 +109,14 @@ void TMuxSession::StartIdentification()
     m_host.setControlsEnabled(false);
     startTimeOut(NoResponse);
     SendSentence(CmdVersion());
+}
+
+bool TMuxSession::setCapturing(bool on)
+{
+    if (m_dispatchState != dsIdle && m_dispatchState != dsCapture)
+        return false;
+    setDispatchState(on ? dsCapture : dsIdle);
+    return true;
 }
 
 void TMuxSession::setDispatchState(DispatchStateValue state)
@@ -283,8 +292,10 @@ void TMuxSession::dispatch(const TSentence &s)
 
     switch (m_dispatchState) {
     case dsCapture:
-        if (s.Kind == rkNone)
+        if (s.Kind == rkNone) {
+            CaptureSentence(m_config, s);
             m_host.captureSentence(s);
+        }
         break;
     case dsVersion:
         if (s.Kind == rkVER)

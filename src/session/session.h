@@ -136,6 +136,9 @@ public:
     // "$PKLVDB": the device lists its navigation database until "$PKLVRDY"
     // (state 4), guarded by the time-out.
     void RequestNavDatabase();
+    // Route capture on (state 1) or off (state 0). Only from state 0 or 1:
+    // false, and nothing changes, while anything else is going on.
+    bool setCapturing(bool on);
 
 Q_SIGNALS:
     void identified();

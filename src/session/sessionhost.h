@@ -62,7 +62,7 @@ public:
     virtual void bootloaderAnnounced(uint8_t muxType, bool updateWaiting) { (void)muxType, (void)updateWaiting; }
     // The time-out timer fired while waiting for the bootloader (state 5).
     virtual void bootloaderTimedOut() {}
-    // Capture of routes from traffic (dispatch state 1).
+    // A sentence has been captured into the routing table (dispatch state 1).
     virtual void captureSentence(const TSentence &) {}
     // The link is about to close: a running route capture ends.
     virtual void linkClosing() {}

@@ -29,7 +29,7 @@ private Q_SLOTS:
     void namedControls_data();
     void namedControls();
     void startState();
-    void laterEntryPointsVisiblyDisabled();
+    void tablePageControlsFollowEnabled();
     void disablingClearsControls();
     void commandLine_data();
     void commandLine();
@@ -223,18 +223,15 @@ void TestMainWindow::startState()
     QCOMPARE(u.NmeaViewer->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
-void TestMainWindow::laterEntryPointsVisiblyDisabled()
+void TestMainWindow::tablePageControlsFollowEnabled()
 {
     TFormFixture f;
     f.create();
     f.form->SetControlsEnabled(true);
-    for (const char *name : {"btnRouteCapture", "btnRouteStore", "btnModbusAdd", "btnMobStore", "RouteGrid"}) {
-        auto *widget = f.form->findChild<QWidget *>(QLatin1String(name));
-        QVERIFY2(!widget->isEnabled(), name);
-        QCOMPARE(widget->toolTip(), QStringLiteral("Not available in this version"));
-    }
     // The pages' own controls follow SetControlsEnabled.
-    QVERIFY(f.form->findChild<QWidget *>(QStringLiteral("cbModeFilter"))->isEnabled());
+    for (const char *name : {"cbModeFilter", "btnRouteCapture", "btnRouteStore", "btnModbusAdd", "btnMobStore",
+                             "RouteGrid"})
+        QVERIFY2(f.form->findChild<QWidget *>(QLatin1String(name))->isEnabled(), name);
     QVERIFY(f.form->findChild<QWidget *>(QStringLiteral("cbBaudIn1"))->isEnabled());
 }
 
