@@ -11,7 +11,6 @@
 
 #include <QList>
 #include <QMainWindow>
-#include <QPointer>
 #include <QTimer>
 #include <memory>
 
