@@ -216,7 +216,9 @@ traffic for S seconds (or until interrupted) to the routing table as the
 window's Capture button does, and writes the table as the "Routing" section
 of a configuration file to FILE or standard output. An existing FILE keeps
 its other sections, so that `tvlctl write FILE` stores the captured routes.
-TAG blocks (option "TAG Blocks") tell each sentence's input.
+TAG blocks (option "TAG Blocks") tell each sentence's input. A device with
+NMEA 2000 has its bus scanned meanwhile, as by `n2k list`: a route captured
+from a bus address gets the NAME of the device that claimed that address.
 Not available with --udp-all.
 )";
 

@@ -35,6 +35,12 @@ void TCliHost::n2kSentence(const TSentence &sentence)
         onReply(sentence);
 }
 
+void TCliHost::n2kReset(bool scan)
+{
+    if (onN2KReset)
+        onN2KReset(scan);
+}
+
 void TCliHost::bootloaderAnnounced(uint8_t muxType, bool updateWaiting)
 {
     if (onBootloader)

@@ -20,6 +20,7 @@ public:
     void showSentence(const TSentence &sentence) override;
     void refreshViewer() override;
     void n2kSentence(const TSentence &sentence) override;
+    void n2kReset(bool scan) override;
     void bootloaderAnnounced(uint8_t muxType, bool updateWaiting) override;
     void bootloaderTimedOut() override;
 
@@ -33,6 +34,9 @@ public:
     std::function<void(const TSentence &)> onShown;
     // Every proprietary reply, before the dispatcher acts on it.
     std::function<void(const TSentence &)> onReply;
+    // Every identification: the NMEA 2000 device list starts afresh, and a
+    // device with an NMEA 2000 port is scanned.
+    std::function<void(bool scan)> onN2KReset;
     // After each batch of received lines has been handled.
     std::function<void()> onBatch;
     // The bootloader's hooks, for a firmware update.

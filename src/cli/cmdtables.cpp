@@ -10,12 +10,16 @@
 #include "config/inifile.h"
 #include "config/layouts.h"
 #include "config/tablecells.h"
+#include "n2k/devicelist.h"
+#include "n2k/n2kbus_link.h"
 #include "nmea/identity.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+#include <functional>
+#include <memory>
 
 namespace
 {
@@ -148,6 +152,43 @@ QByteArray routingSection(const TMuxConfig &c, const QByteArray &existing)
     return out.toBytes();
 }
 
+// The NMEA 2000 device list beside a capture, as the window keeps one: the
+// scan that the identification starts learns the bus's address claims before
+// the configuration is read, so that a route captured from a bus address
+// carries its device's NAME. The scan's requests are written without any
+// wait and its timer shares the capture's event loop: the capture is never
+// held up by it.
+class TCaptureDevices
+{
+public:
+    explicit TCaptureDevices(TCliSession &cli)
+        : m_cli(cli), m_bus(m_list, cli.session(), cli.host()), m_previousReply(cli.host().onReply)
+    {
+        cli.host().onReply = [this](const TSentence &s) {
+            if (m_previousReply) m_previousReply(s);
+            m_bus.n2kSentence(s);
+        };
+        cli.host().onN2KReset = [this](bool scan) { m_bus.n2kReset(scan); };
+        cli.config().n2kNameLookup = [this](uint8_t address) -> uint64_t {
+            return address < TN2KDeviceList::SlotCount ? m_list.Device(address).N2KName : 0;
+        };
+    }
+    ~TCaptureDevices()
+    {
+        m_cli.config().n2kNameLookup = nullptr;
+        m_cli.host().onN2KReset = nullptr;
+        m_cli.host().onReply = m_previousReply;
+    }
+    TCaptureDevices(const TCaptureDevices &) = delete;
+    TCaptureDevices &operator=(const TCaptureDevices &) = delete;
+
+private:
+    TCliSession &m_cli;
+    TN2KDeviceList m_list;
+    TN2KBusLink m_bus;
+    std::function<void(const TSentence &)> m_previousReply;
+};
+
 } // namespace
 
 void RunTables(const TCliRequest &r, TCliIo &io)
@@ -157,6 +198,8 @@ void RunTables(const TCliRequest &r, TCliIo &io)
     if (capture) output.prepare();
 
     TCliSession cli(io);
+    std::unique_ptr<TCaptureDevices> devices;
+    if (capture) devices = std::make_unique<TCaptureDevices>(cli);
     cli.open(*r.connection);
     cli.waitConfigurationRead();
     TMuxSession &s = cli.session();

@@ -174,8 +174,7 @@ QString RouteCellText(const TRoute &r, int column, const TModelIdLookup &lookup)
         return r.Div ? QString::number(r.Div) : QString();
     case rcDevice: {
         if (r.N2KSource == 0) return {};
-        const QString model = RouteDeviceHint(r, lookup);
-        return model.isEmpty() ? QStringLiteral("???") : model;
+        return RouteDeviceUnknown(r, lookup) ? QStringLiteral("???") : RouteDeviceHint(r, lookup);
     }
     default:
         return {};
@@ -184,13 +183,13 @@ QString RouteCellText(const TRoute &r, int column, const TModelIdLookup &lookup)
 
 bool RouteDeviceUnknown(const TRoute &r, const TModelIdLookup &lookup)
 {
-    return r.N2KSource != 0 && RouteDeviceHint(r, lookup).isEmpty();
+    return r.N2KSource != 0 && (!lookup || !lookup(r.N2KSource));
 }
 
 QString RouteDeviceHint(const TRoute &r, const TModelIdLookup &lookup)
 {
     if (r.N2KSource == 0 || !lookup) return {};
-    return lookup(r.N2KSource);
+    return lookup(r.N2KSource).value_or(QString());
 }
 
 QString RouteEditText(const TRoute &r, int column)
@@ -251,6 +250,13 @@ bool RouteToggle(TRoute &r, int column)
         r.SourceAddress = 255;
     }
     return true;
+}
+
+void RouteTakeDevice(TRoute &r, uint8_t sourceAddress, uint64_t name)
+{
+    r.SourceAddress = sourceAddress;
+    r.N2KSource = name;
+    r.Inputs |= 0x80;
 }
 
 // ---- Modbus table ----

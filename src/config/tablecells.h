@@ -71,8 +71,9 @@ enum RouteColumn {
     rcOutW,
     RouteColumnCount
 };
-// Model ID of the device with this NAME; empty when the device list does not know it.
-using TModelIdLookup = std::function<QString(uint64_t name)>;
+// Model ID of the device with this NAME; nullopt when the device list does not
+// know it (a device it knows may have an empty model ID).
+using TModelIdLookup = std::function<std::optional<QString>(uint64_t name)>;
 
 TGridColumn RouteGridColumn(int column, uint8_t features);
 // The check box of a cell: nullopt for a column without one or whose
@@ -95,6 +96,9 @@ void RouteCommit(TRoute &r, int column, const QString &text);
 bool RouteClear(TRoute &r, int column);
 // A left click on a check-box column: false for any other column.
 bool RouteToggle(TRoute &r, int column);
+// The device chosen for the Device cell: the route takes NMEA 2000 from that
+// device only.
+void RouteTakeDevice(TRoute &r, uint8_t sourceAddress, uint64_t name);
 
 // ---- Modbus table ----
 enum ModbusColumn {

@@ -1,11 +1,14 @@
 // The NMEA 2000 device list in the window: created with it, fed by the
 // session, shown by the Device List button; its converter notice switches
-// input 1.
+// input 1; the routing grid's Device column and route capture read it.
 
+#include "mainwindow/configcontrols.h"
 #include "mainwindow/guard.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/mainformui.h"
+#include "mainwindow/routedevices.h"
 #include "mainwindow/tablepages.h"
+#include "mainwindow/tablescontrol.h"
 #include "n2k/deviceinfoform_ui.h"
 #include "n2k/devicelist.h"
 #include "n2k/devicelistform_ui.h"
@@ -27,6 +30,8 @@ void TMainForm::createN2K()
     connect(
         m_n2kList, &TN2KDeviceList::converterNotice, this,
         [this] { runGuarded(m_dialogs, [this] { converterNotice(); }); }, Qt::DirectConnection);
+    new TRouteDevices(*m_ui->tabRouting->grid, m_configControls->tables().routeModel(), m_config,
+                      *m_n2kList, *m_n2kListForm, m_dialogs, this);
     connect(m_ui->tabNMEA2000->btnShowN2KDevices, &QPushButton::clicked, this,
             [this] { runGuarded(m_dialogs, [this] { btnShowN2KDevicesClick(); }); });
 }

@@ -107,9 +107,32 @@ void TRouteModel::doRemove(int row)
     m_config.Routes.removeAt(row);
 }
 
+void TRouteModel::takeDevice(int row, uint8_t sourceAddress, uint64_t name)
+{
+    if (row < 0 || row >= rowCount() || row >= recordCount()) return;
+    RouteTakeDevice(m_config.Routes[row], sourceAddress, name);
+    cellChanged(index(row, rcDevice));
+}
+
+QString TRouteModel::deviceShown(int row) const
+{
+    return RouteCellText(m_config.Routes.at(row), rcDevice, m_lookup);
+}
+
+void TRouteModel::keepShown()
+{
+    m_shown = m_config.Routes;
+    m_shownDevices.clear();
+    for (int row = 0; row < recordCount(); ++row)
+        m_shownDevices << deviceShown(row);
+}
+
 bool TRouteModel::shownDiffers(int row) const
 {
-    return differs(m_shown, m_config.Routes, row);
+    // The record may be unchanged while the device list now names its
+    // device differently (or no longer knows it).
+    return differs(m_shown, m_config.Routes, row) || row >= m_shownDevices.size() ||
+           m_shownDevices.at(row) != deviceShown(row);
 }
 
 // ---- Modbus ----

@@ -24,6 +24,11 @@ public:
     // Model ID of a device by its NAME, empty when unknown; the Device cell
     // shows "???" for a NAME it does not know.
     void setModelIdLookup(TModelIdLookup lookup);
+    // The device list has changed: the Device cells follow at the next
+    // refresh, and only those whose text or colour changed are repainted.
+    void devicesChanged() { listChanged(); }
+    // The device chosen for the Device cell of a row.
+    void takeDevice(int row, uint8_t sourceAddress, uint64_t name);
 
 protected:
     QVariant cell(int row, int column, int role) const override;
@@ -31,12 +36,15 @@ protected:
     bool doClear(int row, int column) override;
     bool doToggle(int row, int column) override;
     void doRemove(int row) override;
-    void keepShown() override { m_shown = m_config.Routes; }
+    void keepShown() override;
     bool shownDiffers(int row) const override;
 
 private:
+    QString deviceShown(int row) const;
+
     TMuxConfig &m_config;
     QList<TRoute> m_shown;
+    QStringList m_shownDevices; // the Device cells as shown ("???" when unknown)
     uint8_t m_features = RouteFeatOut2Free;
     TModelIdLookup m_lookup;
 };

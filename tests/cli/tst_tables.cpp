@@ -4,6 +4,7 @@
 
 #include "cli/clitest.h"
 #include "sim/simhost.h"
+#include "sim/simn2kbus.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -166,10 +167,16 @@ void TestCliTables::captureWritesTheRoutingSection()
     const QByteArray content = written.readAll();
     QVERIFY2(content.contains("[Other]\r\nkey=kept\r\n"), content);
     QVERIFY2(!content.contains("OLD"), content);
-    // The device's route widened by input 2, one entry per NMEA 2000 source.
-    QVERIFY2(content.contains(
-                 "[Routing]\r\nR01=GPRMC,03,00,03,0000000000000000\r\n"
-                 "R02=IIHDG,80,00,30,0000000000000000\r\nR03=IIHDG,80,00,30,0000000000000000\r\n"),
+    // The device's route widened by input 2, one entry per NMEA 2000 source;
+    // the bus's device at 10 gives its NAME, nothing claimed 11.
+    const uint64_t nameAt10 = sim.run(
+        [](TSimDevice &d) { return d.bus().devices().at(d.bus().indexOfAddress(10)).name; });
+    const QByteArray nameText = QByteArray::number(nameAt10, 16).toUpper().rightJustified(16, '0');
+    QVERIFY2(content.contains("[Routing]\r\nR01=GPRMC,03,00,03,0000000000000000\r\n"
+                              "R02=IIHDG,80,00,30," +
+                              nameText +
+                              "\r\n"
+                              "R03=IIHDG,80,00,30,0000000000000000\r\n"),
              content);
     QVERIFY2(!content.contains("[Configuration]"), content);
 }

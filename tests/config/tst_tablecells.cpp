@@ -67,8 +67,10 @@ void TestTableCells::modbusStatus()
 
 void TestTableCells::routeCells()
 {
-    const TModelIdLookup lookup = [](uint64_t name) {
-        return name == 0x00A1B2C3D4E5F601ull ? QStringLiteral("WS310 Wind") : QString();
+    const TModelIdLookup lookup = [](uint64_t name) -> std::optional<QString> {
+        if (name == 0x00A1B2C3D4E5F601ull) return QStringLiteral("WS310 Wind");
+        if (name == 0x00A1B2C3D4E5F602ull) return QString(); // known, without a model ID
+        return std::nullopt;
     };
     TRoute r{"GPRMC", 0x83, 0, 0x21, 0, 255};
     QCOMPARE(RouteCellText(r, rcSentence, lookup), QStringLiteral("GPRMC"));
@@ -85,6 +87,11 @@ void TestTableCells::routeCells()
     QCOMPARE(RouteCellText(r, rcDevice, lookup), QStringLiteral("???"));
     QVERIFY(RouteDeviceUnknown(r, lookup));
     QCOMPARE(RouteDeviceHint(r, lookup), QString());
+    // A device the list knows is never "???", even without a model ID.
+    r.N2KSource = 0x00A1B2C3D4E5F602ull;
+    QCOMPARE(RouteCellText(r, rcDevice, lookup), QString());
+    QVERIFY(!RouteDeviceUnknown(r, lookup));
+    r.N2KSource = 0x1234;
     // Without a device list every set NAME is unknown.
     QCOMPARE(RouteCellText(r, rcDevice, {}), QStringLiteral("???"));
 }

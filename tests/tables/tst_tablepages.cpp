@@ -5,6 +5,8 @@
 
 #include "mainwindow/pagefixture.h"
 #include "mainwindow/tablepages.h"
+#include "n2k/devicelist.h"
+#include "sim/simn2kbus.h"
 #include "tables/tablegrids.h"
 
 #include <QPushButton>
@@ -286,6 +288,10 @@ void TestTablePages::captureFromTraffic()
     TSimHost sim(settings);
     TFormFixture f;
     QVERIFY(connectReady(f, sim));
+    // The bus scan that follows the identification has heard the address claims.
+    const uint64_t nameAt10 = sim.run(
+        [](TSimDevice &d) { return d.bus().devices().at(d.bus().indexOfAddress(10)).name; });
+    QTRY_COMPARE(f.form->n2kList().Device(10).N2KName, nameAt10);
     QPushButton *capture = button(f, "btnRouteCapture");
     capture->click();
     QCOMPARE(f.session().DispatchState(), dsCapture);
@@ -317,8 +323,9 @@ void TestTablePages::captureFromTraffic()
     QCOMPARE(c.Routes[1].Sentence, "IIHDG");
     QCOMPARE(c.Routes[1].SourceAddress, uint8_t(10));
     QCOMPARE(c.Routes[1].Inputs, uint16_t(0x80));
-    QCOMPARE(c.Routes[1].N2KSource, 0u); // no device list: no NAME
+    QCOMPARE(c.Routes[1].N2KSource, nameAt10);
     QCOMPARE(c.Routes[2].SourceAddress, uint8_t(11));
+    QCOMPARE(c.Routes[2].N2KSource, 0u); // no device at 11: no NAME
     QCOMPARE(c.Routes[3].Sentence, "YDXDR");
     QTRY_COMPARE(routeGrid(f)->model()->rowCount(), 4);
 
