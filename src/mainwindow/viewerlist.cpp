@@ -1,4 +1,5 @@
 #include "mainwindow/viewerlist.h"
+#include "mainwindow/viewerdelegate.h"
 #include "mainwindow/viewermodel.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@ TNmeaViewer::TNmeaViewer(QWidget *parent) : QTableView(parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTextElideMode(Qt::ElideNone);
+    setItemDelegate(new TViewerDelegate(this));
     horizontalHeader()->setSectionsMovable(false);
     // Hiding or widening the time and source columns makes room for lines.
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
