@@ -11,7 +11,7 @@
 //    user-interface thread wakes up;
 //  - the real program under a private X server, from its start until its
 //    window is mapped.
-// Run on the offscreen platform (make bench sets it).
+// The windows run on a private X server (Xvfb) when there is one.
 
 #include "../tests/mainwindow/recordingdialogs.h"
 #include "mainwindow/mainform.h"
@@ -48,6 +48,18 @@ constexpr int FullRate = 460800;
 constexpr double TargetUiBusyPct = 3;     // at a saturated link
 constexpr double TargetIdleWakeups = 0;   // a second, disconnected
 constexpr double TargetColdStartMs = 500; // start to window mapped
+
+// The private X server that the windows of this run go to; empty offscreen.
+QString &display()
+{
+    static QString name;
+    return name;
+}
+
+const char *onPlatform(const char *onX, const char *offscreen)
+{
+    return display().isEmpty() ? offscreen : onX;
+}
 
 void runEventsFor(int ms)
 {
@@ -170,11 +182,39 @@ void BM_StreamFullRate(benchmark::State &state)
         state.counters["ui_busy_pct"] = 100.0 * cpu / wall;
         state.counters["lines_per_s"] = double(counter.lines - lines0) / wall;
         state.counters["refresh_per_s"] = double(form.viewer().refreshCount() - refreshes0) / wall;
+        if (!logging)
+            judge(onPlatform("window at a saturated link, UI thread % (X)",
+                             "window at a saturated link, UI thread % (offscreen)"),
+                  100.0 * cpu / wall, TargetUiBusyPct, false, "%");
     }
     state.counters["messages_shown"] = double(dialogs.shown.size());
     form.close();
 }
 BENCHMARK(BM_StreamFullRate)->Args({5, 0})->Args({5, 1})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+QProcessEnvironment programEnvironment(const QString &configDir, const QString &display = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configDir);
+    if (display.isEmpty()) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+    }
+    return env;
+}
+
+// Times the main thread of a process went to sleep and was woken again.
+qint64 mainThreadWakeups(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/task/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:")) return line.mid(24).trimmed().toLongLong();
+    }
+    return -1;
+}
 
 // Reads the main thread's CPU ticks (utime + stime) of a process.
 qint64 mainThreadTicks(qint64 pid)
@@ -215,10 +255,7 @@ void BM_ProgramFullRate(benchmark::State &state)
         sim.setBaud(FullRate);
         const quint16 port = sim.listenTcp();
         QProcess app;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        app.setProcessEnvironment(env);
+        app.setProcessEnvironment(programEnvironment(config.path(), display()));
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QElapsedTimer clock;
         clock.start();
@@ -240,17 +277,24 @@ void BM_ProgramFullRate(benchmark::State &state)
         sim.run([](TSimDevice &d) { d.startTraffic(0); });
         QThread::sleep(1);
         const qint64 ticks0 = mainThreadTicks(app.processId());
+        const qint64 wakeups0 = mainThreadWakeups(app.processId());
         QElapsedTimer window;
         window.start();
         QThread::sleep(unsigned(seconds));
         const double wall = double(window.nsecsElapsed()) / 1e9;
         const qint64 ticks = mainThreadTicks(app.processId()) - ticks0;
-        state.counters["ui_busy_pct"] = 100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) / wall;
+        const double busy = 100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) / wall;
+        state.counters["ui_busy_pct"] = busy;
+        state.counters["ui_wakeups_per_s"] =
+            double(mainThreadWakeups(app.processId()) - wakeups0) / wall;
         state.counters["rss_MiB"] = double(residentKiB(app.processId(), "VmRSS:")) / 1024.0;
         state.counters["rss_peak_MiB"] = double(residentKiB(app.processId(), "VmHWM:")) / 1024.0;
         state.counters["keepalives"] = sim.run([](TSimDevice &d) { return d.keepAlives(); });
         app.terminate();
         app.waitForFinished(5000);
+        judge(onPlatform("program at a saturated link, UI thread % (X)",
+                         "program at a saturated link, UI thread % (offscreen)"),
+              busy, TargetUiBusyPct, false, "%");
     }
 }
 BENCHMARK(BM_ProgramFullRate)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
@@ -307,43 +351,16 @@ BENCHMARK(BM_IdleTimerEvents)
     ->UseManualTime()
     ->Iterations(1);
 
-// Times the main thread of a process went to sleep and was woken again.
-qint64 mainThreadWakeups(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/task/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("voluntary_ctxt_switches:")) return line.mid(24).trimmed().toLongLong();
-    }
-    return -1;
-}
-
-QProcessEnvironment programEnvironment(const QString &configDir, const QString &display = {})
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configDir);
-    if (display.isEmpty()) {
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    } else {
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), display);
-    }
-    return env;
-}
-
 // The real program, started without a connection: how often its
 // user-interface thread wakes up during range(0) seconds, after two to settle;
 // range(1) 1 shows it on a private X server rather than offscreen.
 void BM_IdleProgramWakeups(benchmark::State &state)
 {
     const int seconds = int(state.range(0));
-    std::unique_ptr<TXServer> server;
-    if (state.range(1) != 0) {
-        server = std::make_unique<TXServer>();
-        if (server->display().isEmpty()) {
-            benchFail(state, "Xvfb did not start (scripts/install-deps bench)");
-            return;
-        }
+    const QString onX = state.range(1) != 0 ? display() : QString();
+    if (state.range(1) != 0 && onX.isEmpty()) {
+        benchFail(state, "no X server (Xvfb, scripts/install-deps bench)");
+        return;
     }
     const QString program = programPath("/../src/tvlconfig3");
     if (!QFile::exists(program)) {
@@ -353,8 +370,7 @@ void BM_IdleProgramWakeups(benchmark::State &state)
     QTemporaryDir config;
     for (auto _ : state) {
         QProcess app;
-        app.setProcessEnvironment(
-            programEnvironment(config.path(), server ? server->display() : QString()));
+        app.setProcessEnvironment(programEnvironment(config.path(), onX));
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(program, {});
         if (!app.waitForStarted(5000)) {
@@ -376,8 +392,8 @@ void BM_IdleProgramWakeups(benchmark::State &state)
             break;
         }
         state.counters["wakeups_per_s"] = double(wakeups) / wall;
-        judge(server ? "idle program on X, UI thread wake-ups a second"
-                     : "idle program, UI thread wake-ups a second",
+        judge(onX.isEmpty() ? "idle program, UI thread wake-ups a second (offscreen)"
+                            : "idle program, UI thread wake-ups a second (X)",
               double(wakeups) / wall, TargetIdleWakeups, false, "/s");
     }
 }
@@ -397,22 +413,21 @@ void BM_ColdStartToMapped(benchmark::State &state)
         benchFail(state, "tvlconfig3 not built");
         return;
     }
-    TXServer server;
-    if (server.display().isEmpty()) {
-        benchFail(state, "Xvfb did not start (scripts/install-deps bench)");
+    if (display().isEmpty()) {
+        benchFail(state, "no X server (Xvfb, scripts/install-deps bench)");
         return;
     }
     QTemporaryDir config;
     QList<double> times;
     for (auto _ : state) {
         for (int run = 0; run < state.range(0); ++run) {
-            TMapWatch watch(server.display());
+            TMapWatch watch(display());
             if (!watch.ok()) {
                 benchFail(state, "cannot watch the X server (bench built without xcb?)");
                 return;
             }
             QProcess app;
-            app.setProcessEnvironment(programEnvironment(config.path(), server.display()));
+            app.setProcessEnvironment(programEnvironment(config.path(), display()));
             app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             QElapsedTimer clock;
             clock.start();
@@ -446,7 +461,22 @@ BENCHMARK(BM_ColdStartToMapped)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // The windows go to a private X server, as on a desktop: the offscreen
+    // platform repaints a scrolled view together with its scroll bars and
+    // every parent on each refresh, which no desktop does, and it cannot
+    // tell when a window is mapped. TVL_BENCH_OFFSCREEN=1 measures offscreen.
+    std::unique_ptr<TXServer> server;
+    if (!qEnvironmentVariableIsSet("TVL_BENCH_OFFSCREEN")) {
+        server = std::make_unique<TXServer>();
+        display() = server->display();
+    }
+    if (!display().isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("DISPLAY", display().toLocal8Bit());
+    } else {
+        std::fprintf(stderr, "no X server (Xvfb): the windows run offscreen\n");
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
