@@ -6,6 +6,7 @@
 
 #include <QEventLoop>
 #include <QThread>
+#include <algorithm>
 
 namespace {
 
@@ -249,6 +250,18 @@ QList<QByteArray> TComm::takeLines()
     if (m_waitingForRoom)
         resumeWorker();
     return lines;
+}
+
+qsizetype TComm::takeLines(QList<QByteArray> &out, qsizetype max)
+{
+    QMutexLocker locker(&RxLock);
+    const qsizetype count = std::min(max, RxQueue.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        m_queuedBytes -= RxQueue.first().size();
+        out.append(RxQueue.takeFirst());
+    }
+    if (count > 0 && m_waitingForRoom) resumeWorker();
+    return count;
 }
 
 void TComm::setQueueLimits(qsizetype lines, qsizetype bytes)

@@ -67,6 +67,8 @@ public:
     // the lock only while they take.
     bool takeLine(QByteArray &line);
     QList<QByteArray> takeLines();
+    // Appends up to max of the oldest lines to out; returns how many.
+    qsizetype takeLines(QList<QByteArray> &out, qsizetype max);
     // When RxQueue is full a stream link stops reading its port (the sender
     // is held back), UDP drops datagrams and counts them here. Tests lower
     // the bounds to see it happen quickly.

@@ -16,6 +16,8 @@ Q_LOGGING_CATEGORY(lcSession, "tvl.session")
 namespace {
 
 const QString NoResponse = QStringLiteral("Multiplexer does not respond");
+// Lines taken from the link under one lock.
+constexpr qsizetype TakeChunk = 256;
 
 } // namespace
 
@@ -163,7 +165,7 @@ void TMuxSession::readQueue()
     slice.start();
     int handled = 0;
     QByteArray line;
-    while (m_link.takeLine(line)) {
+    while (nextLine(line)) {
         ProcessSentence(line);
         if (++handled >= ReadSliceLines || slice.nsecsElapsed() >= ReadSliceNs) {
             m_readTimer.start();
@@ -178,6 +180,17 @@ void TMuxSession::readQueue()
         else if (!m_refreshTimer.isActive())
             m_refreshTimer.start(int(RefreshMs - since));
     }
+}
+
+bool TMuxSession::nextLine(QByteArray &line)
+{
+    if (m_takenAt >= m_taken.size()) {
+        m_taken.clear();
+        m_takenAt = 0;
+        if (m_link.takeLines(m_taken, TakeChunk) == 0) return false;
+    }
+    line = std::move(m_taken[m_takenAt++]);
+    return true;
 }
 
 void TMuxSession::refreshViewer()

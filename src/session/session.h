@@ -156,6 +156,7 @@ private:
     void flushLog();
     void setDispatchState(DispatchStateValue state);
     void refreshViewer();
+    bool nextLine(QByteArray &line);
 
     TComm &m_link;
     TMuxConfig &m_config;
@@ -168,6 +169,10 @@ private:
     QTimer m_configTimer;
     QTimer m_overflowTimer;
     QEventLoop *m_waitLoop = nullptr;
+    // Lines taken from the link in one go, handled in order from m_takenAt
+    // (also by a nested readQueue that a message box runs).
+    QList<QByteArray> m_taken;
+    qsizetype m_takenAt = 0;
 
     DispatchStateValue m_dispatchState = dsIdle;
     ReplyKind m_awaitedKind = rkNone;
