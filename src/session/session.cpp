@@ -167,7 +167,9 @@ void TMuxSession::readQueue()
     QByteArray line;
     while (nextLine(line)) {
         ProcessSentence(line);
-        if (++handled >= ReadSliceLines || slice.nsecsElapsed() >= ReadSliceNs) {
+        // The clock is read every few lines: reading it costs as much as a line.
+        if (++handled >= ReadSliceLines ||
+            (handled % 16 == 0 && slice.nsecsElapsed() >= ReadSliceNs)) {
             m_readTimer.start();
             break;
         }
