@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -264,6 +265,13 @@ qsizetype TComm::takeLines(QList<QByteArray> &out, qsizetype max)
     return count;
 }
 
+qint64 TComm::steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void TComm::setQueueLimits(qsizetype lines, qsizetype bytes)
 {
     QMutexLocker locker(&RxLock);
@@ -339,6 +347,8 @@ bool TComm::offerLines(QList<QByteArray> &lines)
     lines.remove(0, taken);
     if (taken == 0)
         return false;
+    // The consumer comes by itself soon: no wake-up for these.
+    if (m_takeAt > 0 && steadyNs() < m_takeAt) return lines.isEmpty();
     // One signal for a burst of lines.
     if (m_notifyPending.exchange(true))
         return lines.isEmpty();

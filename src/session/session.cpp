@@ -32,7 +32,7 @@ TMuxSession::TMuxSession(TComm &link, TMuxConfig &config, TSessionHost &host, QO
     m_readTimer.setInterval(0);
     connect(&m_readTimer, &QTimer::timeout, this, &TMuxSession::readQueue);
     m_refreshTimer.setSingleShot(true);
-    connect(&m_refreshTimer, &QTimer::timeout, this, &TMuxSession::refreshViewer);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &TMuxSession::refreshDue);
 
     m_timeOutTimer.setInterval(TimeOutTimerMs);
     connect(&m_timeOutTimer, &QTimer::timeout, this, &TMuxSession::timeOutTimerFired);
@@ -179,8 +179,13 @@ void TMuxSession::readQueue()
         const qint64 since = m_lastRefresh.isValid() ? m_lastRefresh.elapsed() : RefreshMs;
         if (since >= RefreshMs)
             refreshViewer();
-        else if (!m_refreshTimer.isActive())
+        else if (!m_refreshTimer.isActive()) {
             m_refreshTimer.start(int(RefreshMs - since));
+            // Lines that come before the refresh are taken with it, without
+            // a wake-up each; a reply that is waited for is not held back.
+            if (m_awaitedKind == rkNone)
+                m_link.takeLinesAt(TComm::steadyNs() + (RefreshMs - since) * 1'000'000);
+        }
     }
 }
 
@@ -195,9 +200,26 @@ bool TMuxSession::nextLine(QByteArray &line)
     return true;
 }
 
+void TMuxSession::refreshDue()
+{
+    // From here the link wakes this thread again; what came meanwhile is
+    // taken now.
+    m_link.takeLinesAt(0);
+    const quint64 before = m_refreshes;
+    readQueue();
+    if (m_refreshes == before && !m_refreshTimer.isActive()) refreshViewer();
+}
+
 void TMuxSession::refreshViewer()
 {
-    m_refreshTimer.stop();
+    ++m_refreshes;
+    if (m_refreshTimer.isActive()) {
+        // Early: the link was told to wait for this refresh. Lines it held
+        // back meanwhile are taken on the next turn of the loop.
+        m_refreshTimer.stop();
+        m_link.takeLinesAt(0);
+        m_readTimer.start(0);
+    }
     m_lastRefresh.start();
     m_host.refreshViewer();
 }
@@ -472,6 +494,7 @@ void TMuxSession::SendSentence(const QByteArray &text)
 void TMuxSession::WaitForReply(ReplyKind kind, int timeoutMs)
 {
     m_awaitedKind = kind;
+    m_link.takeLinesAt(0); // the reply wakes this thread at once
     QEventLoop loop;
     QEventLoop *outer = m_waitLoop;
     m_waitLoop = &loop;

@@ -156,6 +156,7 @@ private:
     void flushLog();
     void setDispatchState(DispatchStateValue state);
     void refreshViewer();
+    void refreshDue();
     bool nextLine(QByteArray &line);
 
     TComm &m_link;
@@ -165,6 +166,7 @@ private:
     QTimer m_readTimer;
     QTimer m_refreshTimer;
     QElapsedTimer m_lastRefresh;
+    quint64 m_refreshes = 0;
     QTimer m_timeOutTimer;
     QTimer m_configTimer;
     QTimer m_overflowTimer;
