@@ -223,24 +223,44 @@ long residentPeakKb(qint64 pid)
 
 // tvlctl monitor flooded for a few seconds by a looping unpaced replay;
 // range(0): 1 when nobody reads its standard output, 0 when it goes to
-// /dev/null. Its peak resident memory is judged.
+// /dev/null; range(1): the link (TCP, or UDP All, where datagrams that find
+// no room are dropped). Its peak resident memory is judged.
 void BM_MonitorFloodMemory(benchmark::State &state)
 {
     const bool stalled = state.range(0) == 1;
+    const Link link = Link(state.range(1));
     QTemporaryDir dir;
     const QString capture = dir.filePath(QStringLiteral("capture.nmea"));
     writeCapture(capture, 10000);
     for (auto _ : state) {
         TSimHost sim;
-        const quint16 port = sim.listenTcp();
+        QStringList connection;
+        quint16 udpPort = 0;
+        if (link == Udp) {
+            udpPort = freeUdpPort();
+            sim.startUdp(QHostAddress(QStringLiteral("127.0.0.2")), freeUdpPort(),
+                         QHostAddress::LocalHost, udpPort);
+            connection = {QStringLiteral("--udp-all"), QStringLiteral("127.0.0.2:%1").arg(udpPort)};
+        } else {
+            connection = {QStringLiteral("--tcp"), tcpAddress(sim.listenTcp())};
+        }
         keepDescriptorsFromChildren();
         QProcess monitor;
-        if (!stalled)
-            monitor.setStandardOutputFile(QProcess::nullDevice());
+        if (!stalled) monitor.setStandardOutputFile(QProcess::nullDevice());
         // A stalled reader: the pipe fills and nobody empties it (this thread
         // runs no events while it waits).
-        monitor.start(QStringLiteral(TVLCTL_PATH), {QStringLiteral("--tcp"), tcpAddress(port), QStringLiteral("monitor")});
-        if (!monitor.waitForStarted() || !waitUntil([&] { return !sim.receivedSentences().isEmpty(); })) {
+        monitor.start(QStringLiteral(TVLCTL_PATH),
+                      connection + QStringList{QStringLiteral("monitor")});
+        bool connected = monitor.waitForStarted();
+        if (connected && link == Udp) {
+            connected = waitUntil([&] {
+                QUdpSocket probe;
+                return !probe.bind(QHostAddress::Any, udpPort, QAbstractSocket::DontShareAddress);
+            });
+        } else if (connected) {
+            connected = waitUntil([&] { return !sim.receivedSentences().isEmpty(); });
+        }
+        if (!connected) {
             benchFail(state, "tvlctl did not connect");
             break;
         }
@@ -250,12 +270,22 @@ void BM_MonitorFloodMemory(benchmark::State &state)
         monitor.kill();
         monitor.waitForFinished();
         state.counters["resident_peak_mb"] = double(peakKb) / 1024;
-        judge(stalled ? "tvlctl resident MB, reader never reads" : "tvlctl resident MB, flooded", double(peakKb) / 1024,
-              TargetResidentMb, false, "MB");
+        const char *what = link == Udp ? (stalled ? "tvlctl resident MB, UDP, reader never reads"
+                                                  : "tvlctl resident MB, UDP flood")
+                                       : (stalled ? "tvlctl resident MB, reader never reads"
+                                                  : "tvlctl resident MB, flooded");
+        judge(what, double(peakKb) / 1024, TargetResidentMb, false, "MB");
     }
 }
 
-BENCHMARK(BM_MonitorFloodMemory)->ArgNames({"stalled"})->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonitorFloodMemory)
+    ->ArgNames({"stalled", "link"})
+    ->Args({0, Tcp})
+    ->Args({1, Tcp})
+    ->Args({0, Udp})
+    ->Args({1, Udp})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -124,8 +124,10 @@ protected:
         // Nobody takes it any more; the command still counts it as written.
         if (m_io.outputEnded())
             return length;
-        const QByteArray bytes(data, length);
-        m_pending += m_io.outTerminal ? TerminalSafe(bytes) : bytes;
+        if (m_io.outTerminal)
+            m_pending += TerminalSafe(QByteArray(data, length));
+        else
+            m_pending.append(data, length);
         if (m_pending.size() >= PendingLimit)
             pass();
         return length;

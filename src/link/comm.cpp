@@ -6,6 +6,8 @@
 
 #include <QEventLoop>
 #include <QThread>
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -251,6 +253,25 @@ QList<QByteArray> TComm::takeLines()
     return lines;
 }
 
+qsizetype TComm::takeLines(QList<QByteArray> &out, qsizetype max)
+{
+    QMutexLocker locker(&RxLock);
+    const qsizetype count = std::min(max, RxQueue.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        m_queuedBytes -= RxQueue.first().size();
+        out.append(RxQueue.takeFirst());
+    }
+    if (count > 0 && m_waitingForRoom) resumeWorker();
+    return count;
+}
+
+qint64 TComm::steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void TComm::setQueueLimits(qsizetype lines, qsizetype bytes)
 {
     QMutexLocker locker(&RxLock);
@@ -326,6 +347,8 @@ bool TComm::offerLines(QList<QByteArray> &lines)
     lines.remove(0, taken);
     if (taken == 0)
         return false;
+    // The consumer comes by itself soon: no wake-up for these.
+    if (m_takeAt > 0 && steadyNs() < m_takeAt) return lines.isEmpty();
     // One signal for a burst of lines.
     if (m_notifyPending.exchange(true))
         return lines.isEmpty();

@@ -67,10 +67,17 @@ public:
     // the lock only while they take.
     bool takeLine(QByteArray &line);
     QList<QByteArray> takeLines();
+    // Appends up to max of the oldest lines to out; returns how many.
+    qsizetype takeLines(QList<QByteArray> &out, qsizetype max);
     // When RxQueue is full a stream link stops reading its port (the sender
     // is held back), UDP drops datagrams and counts them here. Tests lower
     // the bounds to see it happen quickly.
     void setQueueLimits(qsizetype lines, qsizetype bytes);
+    // The consumer will take lines by itself at this time (nanoseconds of
+    // steadyNs()); until then lines are queued without waking it. 0 wakes
+    // it for every batch again.
+    void takeLinesAt(qint64 steadyNs) { m_takeAt = steadyNs; }
+    static qint64 steadyNs();
     quint64 droppedDatagrams() const { return m_dropped.load(); }
 
     // Bootloader frame mode, serial and TCP links only (ECommError otherwise).
@@ -128,6 +135,7 @@ private:
     TRxWorker *m_worker = nullptr;
     TBootFrameSlot m_bootSlot;
     std::atomic<bool> m_notifyPending{false};
+    std::atomic<qint64> m_takeAt{0};
     std::atomic<quint64> m_dropped{0};
     qsizetype m_queuedBytes = 0;   // under RxLock
     bool m_waitingForRoom = false; // under RxLock: the worker holds lines back

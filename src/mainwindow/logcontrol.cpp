@@ -1,5 +1,6 @@
 #include "mainwindow/logcontrol.h"
 #include "common/errors.h"
+#include "session/session.h"
 #include "session/trafficlog.h"
 #include "ui/userdialogs.h"
 
@@ -11,8 +12,10 @@ TLogControl::TLogControl(TTrafficLog &log, TUserDialogs &dialogs, QAction *start
     : QObject(parent), m_log(log), m_dialogs(dialogs), m_startLog(startLog), m_timedLog(timedLog),
       m_stopLog(stopLog), m_panel(panel)
 {
+    // The count shows with the viewer's refresh, not once per batch: a busy
+    // link would lay the status bar out hundreds of times a second.
     m_panelUpdate.setSingleShot(true);
-    m_panelUpdate.setInterval(0);
+    m_panelUpdate.setInterval(TMuxSession::RefreshMs);
     connect(&m_panelUpdate, &QTimer::timeout, this,
             [this] { m_panel->setText(QStringLiteral("Log: %1 lines").arg(m_lines)); });
     syncMenu();

@@ -1,4 +1,5 @@
 #include "mainwindow/viewerlist.h"
+#include "mainwindow/viewerdelegate.h"
 #include "mainwindow/viewermodel.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@ TNmeaViewer::TNmeaViewer(QWidget *parent) : QTableView(parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTextElideMode(Qt::ElideNone);
+    setItemDelegate(new TViewerDelegate(this));
     horizontalHeader()->setSectionsMovable(false);
     // Hiding or widening the time and source columns makes room for lines.
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
@@ -90,6 +92,7 @@ void TNmeaViewer::fitLineColumn()
     for (int c = 0; c < TViewerModel::LineColumn; ++c)
         others += columns->isSectionHidden(c) ? 0 : columns->sectionSize(c);
     const qsizetype characters = m_model ? m_model->longestLine() : 0;
+    m_fittedLongest = characters;
     // The font has a fixed pitch.
     const int longest = fontMetrics().horizontalAdvance(QLatin1Char('0')) * int(characters) + 8;
     const int width = std::max(longest, viewport()->width() - others);
@@ -101,6 +104,7 @@ void TNmeaViewer::setLineModel(TViewerModel *model)
 {
     m_model = model;
     setModel(model);
+    model->setShiftInPlace(m_follow);
     fitLineColumn();
     connect(model, &QAbstractItemModel::rowsRemoved, this,
             [this](const QModelIndex &, int first, int last) {
@@ -110,8 +114,12 @@ void TNmeaViewer::setLineModel(TViewerModel *model)
         fitLineColumn();
         followEnd();
     });
-    connect(model, &QAbstractItemModel::rowsInserted, this, &TNmeaViewer::fitLineColumn);
-    connect(model, &QAbstractItemModel::dataChanged, this, &TNmeaViewer::fitLineColumn);
+    // New lines widen the column only when longer than any before.
+    auto longerLines = [this] {
+        if (m_model->longestLine() != m_fittedLongest) fitLineColumn();
+    };
+    connect(model, &QAbstractItemModel::rowsInserted, this, longerLines);
+    connect(model, &QAbstractItemModel::dataChanged, this, longerLines);
 }
 
 void TNmeaViewer::rowsDroppedAtTop(int count)
@@ -126,7 +134,14 @@ void TNmeaViewer::rowsDroppedAtTop(int count)
 void TNmeaViewer::scrolled(int value)
 {
     if (m_scrolling) return;
-    m_follow = value >= verticalScrollBar()->maximum();
+    setFollow(value >= verticalScrollBar()->maximum());
+}
+
+void TNmeaViewer::setFollow(bool follow)
+{
+    m_follow = follow;
+    // Lines in view stay put only for a reader who scrolled away.
+    if (m_model) m_model->setShiftInPlace(follow);
 }
 
 void TNmeaViewer::rangeChanged(int, int maximum)
@@ -138,7 +153,7 @@ void TNmeaViewer::rangeChanged(int, int maximum)
 
 void TNmeaViewer::followEnd()
 {
-    m_follow = true;
+    setFollow(true);
     const TOwnScroll own(m_scrolling);
     scrollToBottom();
 }

@@ -54,8 +54,10 @@ private:
     void rowsDroppedAtTop(int count);
     void scrolled(int value);
     void rangeChanged(int minimum, int maximum);
+    void setFollow(bool follow);
 
     TViewerModel *m_model = nullptr;
     bool m_follow = true;
     bool m_scrolling = false; // our own scroll bar changes
+    qsizetype m_fittedLongest = -1;
 };

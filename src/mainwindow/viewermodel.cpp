@@ -157,10 +157,30 @@ void TViewerModel::apply(const TViewerLines::Change &change, const TViewerLines 
         endResetModel();
         return;
     }
+    if (shiftInPlace(change)) return;
     dropTop(change.dropped);
     for (const auto &[index, line] : change.replaced)
         replaceAt(index, line);
     append(change.appended);
+}
+
+bool TViewerModel::shiftInPlace(const TViewerLines::Change &change)
+{
+    const int count = change.dropped;
+    if (!m_shiftInPlace || count <= 0 || count != change.appended.size() || count > m_all.size() ||
+        !change.replaced.isEmpty() || m_useRegex || !m_text.isEmpty() ||
+        m_rows.size() != m_all.size() || !persistentIndexList().isEmpty())
+        return false;
+    m_all.remove(0, count);
+    m_base += count;
+    for (const TViewerLine &l : change.appended) {
+        m_longest = std::max(m_longest, l.text.size());
+        m_all.append(l);
+    }
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        m_rows[i] = m_base + i;
+    Q_EMIT dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1));
+    return true;
 }
 
 void TViewerModel::dropTop(int count)

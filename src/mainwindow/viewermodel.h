@@ -18,6 +18,12 @@ public:
 
     // Brings the rows up to date with the display list.
     void apply(const TViewerLines::Change &change, const TViewerLines &lines);
+    // While a view follows the end and nothing refers to a row (no
+    // selection, current or hovered row) and no find narrows the rows, a
+    // full list that takes as many lines as it drops keeps its rows and
+    // changes their content: the view repaints them without laying itself
+    // out again.
+    void setShiftInPlace(bool on) { m_shiftInPlace = on; }
 
     // Only lines that contain the text (any letter case), or that match the
     // regular expression, are shown; empty shows all. An expression that
@@ -46,6 +52,7 @@ private:
     void dropTop(int count);
     void replaceAt(int index, const TViewerLine &line);
     void append(const QList<TViewerLine> &lines);
+    bool shiftInPlace(const TViewerLines::Change &change);
 
     QList<TViewerLine> m_all;
     // Position in the list of m_all's first line, counted since the start:
@@ -56,4 +63,5 @@ private:
     QRegularExpression m_regex;
     bool m_useRegex = false;
     qsizetype m_longest = 0;
+    bool m_shiftInPlace = false;
 };

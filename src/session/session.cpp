@@ -17,6 +17,8 @@ Q_LOGGING_CATEGORY(lcSession, "tvl.session")
 namespace {
 
 const QString NoResponse = QStringLiteral("Multiplexer does not respond");
+// Lines taken from the link under one lock.
+constexpr qsizetype TakeChunk = 256;
 
 } // namespace
 
@@ -31,7 +33,7 @@ TMuxSession::TMuxSession(TComm &link, TMuxConfig &config, TSessionHost &host, QO
     m_readTimer.setInterval(0);
     connect(&m_readTimer, &QTimer::timeout, this, &TMuxSession::readQueue);
     m_refreshTimer.setSingleShot(true);
-    connect(&m_refreshTimer, &QTimer::timeout, this, &TMuxSession::refreshViewer);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &TMuxSession::refreshDue);
 
     m_timeOutTimer.setInterval(TimeOutTimerMs);
     connect(&m_timeOutTimer, &QTimer::timeout, this, &TMuxSession::timeOutTimerFired);
@@ -179,9 +181,11 @@ void TMuxSession::readQueue()
     slice.start();
     int handled = 0;
     QByteArray line;
-    while (m_link.takeLine(line)) {
+    while (nextLine(line)) {
         ProcessSentence(line);
-        if (++handled >= ReadSliceLines || slice.nsecsElapsed() >= ReadSliceNs) {
+        // The clock is read every few lines: reading it costs as much as a line.
+        if (++handled >= ReadSliceLines ||
+            (handled % 16 == 0 && slice.nsecsElapsed() >= ReadSliceNs)) {
             m_readTimer.start();
             break;
         }
@@ -191,14 +195,47 @@ void TMuxSession::readQueue()
         const qint64 since = m_lastRefresh.isValid() ? m_lastRefresh.elapsed() : RefreshMs;
         if (since >= RefreshMs)
             refreshViewer();
-        else if (!m_refreshTimer.isActive())
+        else if (!m_refreshTimer.isActive()) {
             m_refreshTimer.start(int(RefreshMs - since));
+            // Lines that come before the refresh are taken with it, without
+            // a wake-up each; a reply that is waited for is not held back.
+            if (m_awaitedKind == rkNone)
+                m_link.takeLinesAt(TComm::steadyNs() + (RefreshMs - since) * 1'000'000);
+        }
     }
+}
+
+bool TMuxSession::nextLine(QByteArray &line)
+{
+    if (m_takenAt >= m_taken.size()) {
+        m_taken.clear();
+        m_takenAt = 0;
+        if (m_link.takeLines(m_taken, TakeChunk) == 0) return false;
+    }
+    line = std::move(m_taken[m_takenAt++]);
+    return true;
+}
+
+void TMuxSession::refreshDue()
+{
+    // From here the link wakes this thread again; what came meanwhile is
+    // taken now.
+    m_link.takeLinesAt(0);
+    const quint64 before = m_refreshes;
+    readQueue();
+    if (m_refreshes == before && !m_refreshTimer.isActive()) refreshViewer();
 }
 
 void TMuxSession::refreshViewer()
 {
-    m_refreshTimer.stop();
+    ++m_refreshes;
+    if (m_refreshTimer.isActive()) {
+        // Early: the link was told to wait for this refresh. Lines it held
+        // back meanwhile are taken on the next turn of the loop.
+        m_refreshTimer.stop();
+        m_link.takeLinesAt(0);
+        m_readTimer.start(0);
+    }
     m_lastRefresh.start();
     m_host.refreshViewer();
 }
@@ -478,6 +515,7 @@ void TMuxSession::SendSentence(const QByteArray &text)
 void TMuxSession::WaitForReply(ReplyKind kind, int timeoutMs)
 {
     m_awaitedKind = kind;
+    m_link.takeLinesAt(0); // the reply wakes this thread at once
     QEventLoop loop;
     QEventLoop *outer = m_waitLoop;
     m_waitLoop = &loop;

@@ -162,6 +162,8 @@ private:
     void flushLog();
     void setDispatchState(DispatchStateValue state);
     void refreshViewer();
+    void refreshDue();
+    bool nextLine(QByteArray &line);
 
     TComm &m_link;
     TMuxConfig &m_config;
@@ -170,10 +172,15 @@ private:
     QTimer m_readTimer;
     QTimer m_refreshTimer;
     QElapsedTimer m_lastRefresh;
+    quint64 m_refreshes = 0;
     QTimer m_timeOutTimer;
     QTimer m_configTimer;
     QTimer m_overflowTimer;
     QEventLoop *m_waitLoop = nullptr;
+    // Lines taken from the link in one go, handled in order from m_takenAt
+    // (also by a nested readQueue that a message box runs).
+    QList<QByteArray> m_taken;
+    qsizetype m_takenAt = 0;
 
     DispatchStateValue m_dispatchState = dsIdle;
     ReplyKind m_awaitedKind = rkNone;

@@ -21,8 +21,23 @@ void TTrafficLog::close()
 QByteArray TTrafficLog::diagnosticLine(const QTime &time, const char *linkTag, Direction direction,
                                        const QByteArray &text)
 {
-    return '[' + time.toString(QStringLiteral("hh:mm:ss.zzz ")).toLatin1() + linkTag +
-           (direction == Received ? "<-" : "->") + "] " + text;
+    // "hh:mm:ss.zzz " by hand: a busy link logs thousands of lines a second.
+    char stamp[] = "[00:00:00.000 ";
+    auto put = [&stamp](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            stamp[at + i] = char('0' + value % 10);
+    };
+    put(1, time.hour(), 2);
+    put(4, time.minute(), 2);
+    put(7, time.second(), 2);
+    put(10, time.msec(), 3);
+    QByteArray line;
+    line.reserve(qsizetype(sizeof stamp) + 8 + text.size() + 2);
+    line.append(stamp, qsizetype(sizeof stamp) - 1);
+    line.append(linkTag);
+    line.append(direction == Received ? "<-] " : "->] ");
+    line.append(text);
+    return line;
 }
 
 void TTrafficLog::write(const QByteArray &text, Direction direction, const char *linkTag)

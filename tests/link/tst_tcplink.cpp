@@ -23,6 +23,7 @@ private Q_SLOTS:
     void writeEndsWithEmptyLine_data();
     void writeEndsWithEmptyLine();
     void receivesLinesSplitAcrossSegments();
+    void consumerDueSoonIsNotWoken();
     void refusedConnectionRaisesSocketError();
     void badPortTextRaisesConvertError();
     void writeWhileConsumerHoldsLock();
@@ -119,6 +120,27 @@ void TestTcpLink::receivesLinesSplitAcrossSegments()
     }
     QVERIFY(spy.count() > 0 || spy.wait(5000));
     QCOMPARE(waitForLines(link, 2), (Lines{"$PKLVVER,3.10.1*6F\r\n", "$GPTST,00001*59\r\n"}));
+}
+
+void TestTcpLink::consumerDueSoonIsNotWoken()
+{
+    TComm link(QList<TSerialPortEntry>{});
+    const auto peer = connectLink(link);
+    QVERIFY(peer);
+    QSignalSpy spy(&link, &TComm::linesAvailable);
+    // The consumer says when it will look: lines queue up meanwhile, quietly.
+    link.takeLinesAt(TComm::steadyNs() + 60'000'000'000);
+    peer->write("$GPTST,00001*59\r\n");
+    peer->waitForBytesWritten(1000);
+    QCOMPARE(waitForLines(link, 1), (Lines{"$GPTST,00001*59\r\n"}));
+    QTest::qWait(20);
+    QCOMPARE(spy.count(), 0);
+    // Back to a wake-up per batch.
+    link.takeLinesAt(0);
+    peer->write("$GPTST,00002*5A\r\n");
+    peer->waitForBytesWritten(1000);
+    QVERIFY(spy.wait(5000));
+    QCOMPARE(waitForLines(link, 1), (Lines{"$GPTST,00002*5A\r\n"}));
 }
 
 void TestTcpLink::refusedConnectionRaisesSocketError()

@@ -15,6 +15,8 @@ class TestViewerModel : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void followsTheListByRows();
+    void fullListShiftsInPlace_data();
+    void fullListShiftsInPlace();
     void findNarrowsAndKeepsSelection();
     void replacedLinesUnderFind();
     void rateOfRegularTalkers_data();
@@ -63,6 +65,49 @@ void TestViewerModel::followsTheListByRows()
     QCOMPARE(rows(model).first(), QStringLiteral("$GPXDR,3"));
     QCOMPARE(rows(model).last(), QStringLiteral("$GPXDR,103"));
     QCOMPARE(rows(model), QString::fromLatin1(lines.texts().join('\n')).split(QLatin1Char('\n')));
+}
+
+void TestViewerModel::fullListShiftsInPlace_data()
+{
+    QTest::addColumn<bool>("following");
+    QTest::addColumn<bool>("selected"); // a row is referred to
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("following the end") << true << false << QString() << true;
+    QTest::newRow("scrolled away") << false << false << QString() << false;
+    QTest::newRow("a row selected") << true << true << QString() << false;
+    QTest::newRow("find narrows") << true << false << QStringLiteral("XDR") << false;
+}
+
+void TestViewerModel::fullListShiftsInPlace()
+{
+    QFETCH(bool, following);
+    QFETCH(bool, selected);
+    QFETCH(QString, find);
+    QFETCH(bool, inPlace);
+    TViewerLines lines;
+    TViewerModel model;
+    QAbstractItemModelTester tester(&model);
+    model.setShiftInPlace(following);
+    model.setFind(find, false);
+    for (int i = 0; i < 101; ++i)
+        show(lines, "$GPXDR," + QByteArray::number(i));
+    model.apply(lines.takeChange(), lines);
+    QPersistentModelIndex row50;
+    if (selected) row50 = model.index(50, 0);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    for (int i = 101; i < 131; ++i)
+        show(lines, "$GPXDR," + QByteArray::number(i));
+    model.apply(lines.takeChange(), lines);
+    // Either way the rows read the list; only how the view learns of it differs.
+    QCOMPARE(rows(model), QString::fromLatin1(lines.texts().join('\n')).split(QLatin1Char('\n')));
+    QCOMPARE(removed.isEmpty(), inPlace);
+    QCOMPARE(changed.size(), inPlace ? 1 : 0);
+    // A row referred to goes with its line.
+    if (selected)
+        QCOMPARE(model.index(row50.row(), TViewerModel::LineColumn).data().toString(),
+                 QStringLiteral("$GPXDR,50"));
 }
 
 void TestViewerModel::findNarrowsAndKeepsSelection()
