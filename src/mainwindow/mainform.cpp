@@ -47,6 +47,13 @@ TMainForm::~TMainForm()
     const auto descendants = findChildren<QObject *>();
     for (QObject *child : descendants)
         child->blockSignals(true);
+    // The table models and the device list are children, destroyed after the
+    // configuration member: it must not call back into them on its way out,
+    // and they must not write into it once it is gone.
+    m_config.OnRoutesChanged = nullptr;
+    m_config.OnModbusChanged = nullptr;
+    m_config.OnMobsChanged = nullptr;
+    m_config.n2kNameLookup = nullptr;
 }
 
 template <typename Sender, typename Signal, typename Handler>

@@ -50,15 +50,6 @@ TTablesControl::TTablesControl(QTabWidget &pages, TRoutingPage &routing, TModbus
     onClicked(m_mob.btnMobStore, [this] { btnMobStoreClick(); });
 }
 
-TTablesControl::~TTablesControl()
-{
-    // The models go with this object; the configuration outlives it.
-    TMuxConfig &c = m_context.config;
-    c.OnRoutesChanged = nullptr;
-    c.OnModbusChanged = nullptr;
-    c.OnMobsChanged = nullptr;
-}
-
 void TTablesControl::message(const QString &text) const
 {
     m_context.dialogs.information(text);

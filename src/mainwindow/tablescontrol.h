@@ -29,7 +29,6 @@ public:
     // uses to lock and free the configuration controls.
     TTablesControl(QTabWidget &pages, TRoutingPage &routing, TModbusPage &modbus, TMobPage &mob,
                    const TPageContext &context, std::function<void(bool)> setControlsEnabled, QObject *parent);
-    ~TTablesControl() override;
 
     // Steps 4 to 6 of ApplyConfig, in dispatch state 0.
     void apply();
