@@ -47,7 +47,26 @@ bool N2KUsesModelVersion(uint16_t manufacturer, const QString &modelId)
     return true;
 }
 
-TN2KDeviceList::TN2KDeviceList(QObject *parent) : QObject(parent)
+namespace
+{
+TN2KDeviceList::Timing &processTiming()
+{
+    static TN2KDeviceList::Timing timing;
+    return timing;
+}
+} // namespace
+
+void TN2KDeviceList::setDefaultTiming(const Timing &timing)
+{
+    processTiming() = timing;
+}
+
+TN2KDeviceList::Timing TN2KDeviceList::defaultTiming()
+{
+    return processTiming();
+}
+
+TN2KDeviceList::TN2KDeviceList(QObject *parent) : QObject(parent), m_timing(processTiming())
 {
     connect(&m_timer, &QTimer::timeout, this, &TN2KDeviceList::TimerTick);
 }
@@ -69,7 +88,7 @@ void TN2KDeviceList::StartScan()
     m_state = nsClaims;
     Clear();
     send(PgnAddressClaim, NoAddress);
-    m_timer.start(RepeatMs);
+    m_timer.start(m_timing.repeatMs);
 }
 
 void TN2KDeviceList::Clear()
@@ -134,7 +153,7 @@ void TN2KDeviceList::TimerTick()
             m_state = nsIdle;
         } else {
             askCurrent();
-            m_timer.setInterval(RepeatMs);
+            m_timer.setInterval(m_timing.repeatMs);
             m_state = nsAsking;
         }
     } else if (m_state == nsAsking) {
@@ -150,7 +169,7 @@ void TN2KDeviceList::TimerTick()
         }
     } else if (m_state == nsNext) {
         askCurrent();
-        m_timer.setInterval(RepeatMs);
+        m_timer.setInterval(m_timing.repeatMs);
         m_state = nsAsking;
     }
     if (m_state == nsIdle) m_timer.stop();
@@ -215,7 +234,7 @@ void TN2KDeviceList::handleProductInfo(const TSentence &s)
     }
     m_currentAddress = NextAddress();
     if (m_currentAddress != NoAddress) {
-        m_timer.start(StepMs);
+        m_timer.start(m_timing.stepMs);
         m_state = nsNext;
     } else {
         m_state = nsIdle;

@@ -72,7 +72,20 @@ public:
     static constexpr unsigned PgnAddressClaim = 60928;
     static constexpr unsigned PgnProductInfo = 126996;
 
+    // The scan's waits. The program keeps these values; tests shorten them
+    // so that a scan over loopback takes a fraction of a second.
+    struct Timing {
+        int repeatMs = RepeatMs; // for the claims, and between requests to one address
+        int stepMs = StepMs;     // from a complete answer to the next address
+    };
+    // What lists made from now on start with; lists made earlier keep theirs.
+    static void setDefaultTiming(const Timing &timing);
+    static Timing defaultTiming();
+
     explicit TN2KDeviceList(QObject *parent = nullptr);
+
+    void setTiming(const Timing &timing) { m_timing = timing; }
+    const Timing &timing() const { return m_timing; }
 
     // How requests reach the bus, and whether the link is open. Without a
     // writer nothing is sent; without the open test the link counts as closed.
@@ -118,6 +131,7 @@ private:
     int NextAddress();
 
     QTimer m_timer;
+    Timing m_timing;
     int m_scanIndex = 0;
     int m_currentAddress = NoAddress;
     int m_retries = 0;

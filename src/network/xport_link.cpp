@@ -42,7 +42,23 @@ bool waitForSignal(Sender *sender, int ms, Signals... signals)
     return fired;
 }
 
+TXPort::Timing &processTiming()
+{
+    static TXPort::Timing timing;
+    return timing;
+}
+
 } // namespace
+
+void TXPort::setDefaultTiming(const Timing &timing)
+{
+    processTiming() = timing;
+}
+
+TXPort::Timing TXPort::defaultTiming()
+{
+    return processTiming();
+}
 
 struct TXPort::Sockets {
     QUdpSocket udp;
@@ -73,7 +89,7 @@ struct TXPort::Sockets {
     }
 
     // Exactly size bytes; each wait for more lasts at most the read time-out.
-    QByteArray read(int size)
+    QByteArray read(int size, int timeoutMs)
     {
         QByteArray got;
         while (got.size() < size) {
@@ -83,8 +99,8 @@ struct TXPort::Sockets {
             }
             if (tcp.state() != QAbstractSocket::ConnectedState)
                 throw ESocketError(tcp.errorString());
-            if (!waitForSignal(&tcp, ReadTimeoutMs, &QTcpSocket::readyRead,
-                               &QTcpSocket::disconnected, &QTcpSocket::errorOccurred) &&
+            if (!waitForSignal(&tcp, timeoutMs, &QTcpSocket::readyRead, &QTcpSocket::disconnected,
+                               &QTcpSocket::errorOccurred) &&
                 tcp.bytesAvailable() == 0)
                 throw ESocketError(QStringLiteral("Read timed out"));
         }
@@ -102,7 +118,7 @@ struct TXPort::Sockets {
 
 TXPort::TXPort()
     : m_sockets(std::make_unique<Sockets>()), m_broadcast(ModuleBroadcastAddress()),
-      m_port(ModulePort())
+      m_port(ModulePort()), m_timing(processTiming())
 {
     if (!m_sockets->udp.bind(QHostAddress::AnyIPv4, 0))
         qCWarning(lcXPort) << "UDP client:" << m_sockets->udp.errorString();
@@ -129,7 +145,7 @@ int TXPort::Search()
     SendBroadcast(ModuleQuery(DiscoveryQuery));
     for (;;) {
         if (!udp.hasPendingDatagrams() &&
-            !waitForSignal(&udp, ReceiveTimeoutMs, &QUdpSocket::readyRead))
+            !waitForSignal(&udp, m_timing.receiveMs, &QUdpSocket::readyRead))
             break;
         if (!udp.hasPendingDatagrams()) break;
         QByteArray datagram(DiscoveryReplySize, '\0');
@@ -148,9 +164,9 @@ bool TXPort::GetSetup(const QString &host, QByteArray &record)
     Sockets &s = *m_sockets;
     QByteArray got;
     try {
-        s.connectTo(host, m_port, ConnectTimeoutMs);
+        s.connectTo(host, m_port, m_timing.connectMs);
         s.send(ModuleQuery(SetupQuery));
-        got = s.read(SetupRecordSize);
+        got = s.read(SetupRecordSize, m_timing.readMs);
     } catch (const ESocketError &e) {
         qCInfo(lcXPort) << "setup record from" << host << "not read:" << e.message();
     }
@@ -165,9 +181,9 @@ bool TXPort::SetSetup(const QString &host, const QByteArray &record, bool restar
     Sockets &s = *m_sockets;
     QByteArray reply;
     try {
-        s.connectTo(host, m_port, ConnectTimeoutMs);
+        s.connectTo(host, m_port, m_timing.connectMs);
         s.send(SetupWriteMessage(record, restart));
-        reply = s.read(ShortSize);
+        reply = s.read(ShortSize, m_timing.readMs);
     } catch (const ESocketError &e) {
         qCInfo(lcXPort) << "setup record to" << host << "not written:" << e.message();
     }
@@ -182,18 +198,18 @@ bool TXPort::FactoryReset(const QString &host)
         Sockets &s;
         ~Closer() { s.close(); }
     } closer{s};
-    s.connectTo(host, m_port, ConnectTimeoutMs);
+    s.connectTo(host, m_port, m_timing.connectMs);
     s.send(ModuleQuery(OptionQuery));
-    const QByteArray options = s.read(OptionRecordSize);
+    const QByteArray options = s.read(OptionRecordSize, m_timing.readMs);
     if (MessageCode(options) != OptionRecord) return false;
     s.send(OptionWriteMessage(options));
-    if (MessageCode(s.read(ShortSize)) != OptionAck) return false;
-    Pause(ResetPauseMs);
+    if (MessageCode(s.read(ShortSize, m_timing.readMs)) != OptionAck) return false;
+    Pause(m_timing.resetPauseMs);
     s.send(FactoryBlockMessage());
-    if (MessageCode(s.read(ShortSize)) != FactoryAck) return false;
-    Pause(ResetPauseMs);
+    if (MessageCode(s.read(ShortSize, m_timing.readMs)) != FactoryAck) return false;
+    Pause(m_timing.resetPauseMs);
     s.send(FactorySetupRecord());
-    return MessageCode(s.read(ShortSize)) == SetupAck;
+    return MessageCode(s.read(ShortSize, m_timing.readMs)) == SetupAck;
 }
 
 bool TXPort::Probe(const QString &host, int timeoutMs)

@@ -19,6 +19,18 @@ public:
     static constexpr int ReadTimeoutMs = 500;
     static constexpr int ResetPauseMs = 500;
 
+    // The protocol's waits. The program keeps these values; tests shorten
+    // them so that a silent module costs milliseconds, not seconds.
+    struct Timing {
+        int receiveMs = ReceiveTimeoutMs; // for the next search answer
+        int connectMs = ConnectTimeoutMs;
+        int readMs = ReadTimeoutMs; // for more bytes of an answer
+        int resetPauseMs = ResetPauseMs;
+    };
+    // What ports made from now on start with; ports made earlier keep theirs.
+    static void setDefaultTiming(const Timing &timing);
+    static Timing defaultTiming();
+
     // Opens the UDP client; the broadcast address and the module port come
     // from the environment (see ModuleBroadcastAddress, ModulePort).
     TXPort();
@@ -30,6 +42,8 @@ public:
     QString broadcastAddress() const { return m_broadcast; }
     void setPort(uint16_t port) { m_port = port; }
     uint16_t port() const { return m_port; }
+    void setTiming(const Timing &timing) { m_timing = timing; }
+    const Timing &timing() const { return m_timing; }
 
     // Discovery: the number of modules that answered; found() lists them.
     int Search();
@@ -54,5 +68,6 @@ private:
     std::unique_ptr<Sockets> m_sockets;
     QString m_broadcast;
     uint16_t m_port;
+    Timing m_timing;
     QStringList m_found;
 };

@@ -97,6 +97,8 @@ public:
     // waiting seconds; the program keeps the defaults.
     void setTimeOutInterval(int ms) { m_timeOutTimer.setInterval(ms); }
     void setKeepAliveInterval(int ms) { m_configTimer.setInterval(ms); }
+    int timeOutInterval() const { return m_timeOutTimer.interval(); }
+    int keepAliveInterval() const { return m_configTimer.interval(); }
 
     // Starts the 4000 ms time-out with its message.
     void startTimeOut(const QString &message);

@@ -1,6 +1,7 @@
 // tvlctl n2k list and n2k set against tvlsim's NMEA 2000 bus over loopback.
 
 #include "clitest.h"
+#include "n2k/devicelist.h"
 #include "n2k/manufacturers.h"
 #include "sim/simhost.h"
 
@@ -29,6 +30,7 @@ class TestN2KCommand : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void listJsonGivesEveryDevice();
     void listLines();
     void set_data();
@@ -37,6 +39,12 @@ private Q_SLOTS:
     void usageErrors();
     void deviceWithoutN2K();
 };
+
+void TestN2KCommand::initTestCase()
+{
+    // Short waits: a scan over loopback is over at once.
+    TN2KDeviceList::setDefaultTiming({50, 5});
+}
 
 void TestN2KCommand::listJsonGivesEveryDevice()
 {

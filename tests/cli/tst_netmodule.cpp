@@ -4,6 +4,7 @@
 
 #include "cli/clitest.h"
 #include "network/moduleformat.h"
+#include "network/xport_link.h"
 #include "sim/simhost.h"
 #include "support/goldenbytes.h"
 
@@ -63,6 +64,8 @@ void TestNetModuleCli::initTestCase()
 {
     qputenv("TVL_BROADCAST_ADDRESS", "127.0.0.1");
     qputenv("TVL_NETMODULE_STEP_MS", "2");
+    // Short waits for the commands run here: a search ends soon after the answers.
+    TXPort::setDefaultTiming({100, 500, 50, 50});
 }
 
 void TestNetModuleCli::init()

@@ -87,10 +87,22 @@ private:
     QByteArray m_pending;
 };
 
+namespace
+{
+// Short waits: a silent module costs milliseconds. The timing checks below
+// are fractions of them, as they would be of the program's own.
+constexpr TXPort::Timing Quick{100, 500, 50, 50};
+constexpr qint64 Early(int ms)
+{
+    return ms * 19 / 20;
+} // the clocks' granularity
+} // namespace
+
 class TestXPort : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void programWaits();
     void operations_data();
     void operations();
     void assignmentIsOneDatagram();
@@ -98,6 +110,16 @@ private Q_SLOTS:
     void silentModuleFailsAfterReadTimeOut();
     void refusedConnection();
 };
+
+void TestXPort::programWaits()
+{
+    const TXPort xport;
+    QCOMPARE(xport.timing().receiveMs, 1000);
+    QCOMPARE(xport.timing().connectMs, 5000);
+    QCOMPARE(xport.timing().readMs, 500);
+    QCOMPARE(xport.timing().resetPauseMs, 500);
+    QCOMPARE(TXPort::defaultTiming().connectMs, 5000);
+}
 
 void TestXPort::operations_data()
 {
@@ -117,6 +139,7 @@ void TestXPort::operations()
     const quint16 port = module.start();
     QVERIFY(port != 0);
     TXPort xport;
+    xport.setTiming(Quick);
     xport.setBroadcastAddress(QStringLiteral("127.0.0.1"));
     xport.setPort(port);
 
@@ -137,8 +160,8 @@ void TestXPort::operations()
         clock.start();
         const bool reset = xport.FactoryReset(QStringLiteral("127.0.0.1"));
         result = reset ? QStringLiteral("ok") : QStringLiteral("failed");
-        if (reset) // two pauses of 500 ms between the writes
-            QVERIFY(clock.elapsed() >= 2 * TXPort::ResetPauseMs - 50);
+        if (reset) // two pauses between the writes
+            QVERIFY(clock.elapsed() >= Early(2 * Quick.resetPauseMs));
     } else {
         QFAIL("no operation of that name");
     }
@@ -160,6 +183,7 @@ void TestXPort::assignmentIsOneDatagram()
     QUdpSocket module;
     QVERIFY(module.bind(QHostAddress::LocalHost, 0));
     TXPort xport;
+    xport.setTiming(Quick);
     xport.setBroadcastAddress(QStringLiteral("127.0.0.1"));
     xport.setPort(module.localPort());
     const TAssignIPCheck check =
@@ -176,13 +200,14 @@ void TestXPort::silentNetworkFindsNothing()
     QUdpSocket silent;
     QVERIFY(silent.bind(QHostAddress::LocalHost, 0));
     TXPort xport;
+    xport.setTiming(Quick);
     xport.setBroadcastAddress(QStringLiteral("127.0.0.1"));
     xport.setPort(silent.localPort());
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(xport.Search(), 0);
     QVERIFY(xport.found().isEmpty());
-    QVERIFY(clock.elapsed() >= TXPort::ReceiveTimeoutMs - 50); // one receive time-out
+    QVERIFY(clock.elapsed() >= Early(Quick.receiveMs)); // one receive time-out
 }
 
 void TestXPort::silentModuleFailsAfterReadTimeOut()
@@ -190,6 +215,7 @@ void TestXPort::silentModuleFailsAfterReadTimeOut()
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
     TXPort xport;
+    xport.setTiming(Quick);
     xport.setPort(silent.serverPort());
     QByteArray record("untouched");
     QVERIFY(!xport.GetSetup(QStringLiteral("127.0.0.1"), record));
@@ -207,6 +233,7 @@ void TestXPort::refusedConnection()
         closedPort = probe.serverPort();
     }
     TXPort xport;
+    xport.setTiming(Quick);
     xport.setPort(closedPort);
     QVERIFY(!xport.Probe(QStringLiteral("127.0.0.1"), 500));
     try {

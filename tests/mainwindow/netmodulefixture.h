@@ -1,20 +1,27 @@
 #pragma once
 // The main window with tvlsim's network module on a free loopback port. The
 // module tools find it there through the environment; the progress steps
-// take a few milliseconds instead of half a second.
+// take a few milliseconds instead of half a second, and the protocol's waits
+// a fraction of their length.
 
 #include "firmware/progress_ui.h"
 #include "mainwindow/simfixture.h"
 #include "network/assignipdlg_ui.h"
 #include "network/netmodulemenu_ui.h"
 #include "network/networkdlg_ui.h"
+#include "network/xport_link.h"
 #include "network/xportlistdlg_ui.h"
 
 #include <QTimer>
 #include <memory>
 
+// Long enough for a loopback answer under load; the time-out checks are
+// fractions of these.
+inline constexpr TXPort::Timing QuickModuleTiming{250, 500, 50, 50};
+
 inline void useModulePort(quint16 port)
 {
+    TXPort::setDefaultTiming(QuickModuleTiming);
     qputenv("TVL_BROADCAST_ADDRESS", "127.0.0.1");
     qputenv("TVL_NETMODULE_STEP_MS", "2");
     qputenv("TVL_NETMODULE_PORT", QByteArray::number(port));

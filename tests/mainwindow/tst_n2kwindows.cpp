@@ -77,6 +77,7 @@ void TestN2KWindows::init()
 {
     m_f = std::make_unique<TFormFixture>();
     m_f->create();
+    list().setTiming({50, 5}); // short waits: a scan over loopback is over at once
 }
 
 void TestN2KWindows::cleanup()
@@ -294,10 +295,11 @@ void TestN2KWindows::infoWindowChanges()
 
 void TestN2KWindows::scanLetsTheViewerRun()
 {
-    // A silent device keeps the scan going for two seconds.
+    // A silent device keeps the scan going for four repeats: most of a second here.
     connectAndScan({}, [](TSimDevice &d) {
         d.bus().devices()[d.bus().indexOfAddress(24)].answersProductInfo = false;
     });
+    list().setTiming({200, 5});
     listForm().btnScanClick();
     QVERIFY(QTest::qWaitFor([this] { return list().CurrentAddress() == 24; }, 5000));
     m_sim->sendSentence("$GPXDR,C,4242");

@@ -97,9 +97,10 @@ void TestNetModule::searchWithoutModules()
     });
     clock.start();
     f.ui().miSearch3E->trigger();
-    QVERIFY(clock.elapsed() >= 950);
+    QVERIFY(clock.elapsed() >= QuickModuleTiming.receiveMs * 19 / 20);
     QVERIFY(listHidden && labelShown);
-    QVERIFY2(counter.ticks >= 10, qPrintable(QString::number(counter.ticks)));
+    QVERIFY2(counter.ticks >= QuickModuleTiming.receiveMs / 100,
+             qPrintable(QString::number(counter.ticks)));
     QCOMPARE(f.ui().edtMuxIP->text(), QString());
 }
 

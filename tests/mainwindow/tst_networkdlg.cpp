@@ -308,8 +308,9 @@ void TestNetworkDlg::moduleNotAnswering()
     const int result = runDialog(f, [](TNetworkDlg &) { QFAIL("the dialog stays open"); });
     QCOMPARE(result, int(QDialog::Rejected));
     QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("Cannot connect to Trevalo")});
-    QVERIFY(clock.elapsed() >= 4900);
-    QVERIFY2(counter.ticks >= 100, qPrintable(QString::number(counter.ticks)));
+    QVERIFY(clock.elapsed() >= QuickModuleTiming.connectMs * 49 / 50);
+    QVERIFY2(counter.ticks >= QuickModuleTiming.connectMs / 50,
+             qPrintable(QString::number(counter.ticks)));
     QCOMPARE(f.ui().edtMuxPort->text(), QStringLiteral("10110"));
 }
 

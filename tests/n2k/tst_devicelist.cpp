@@ -65,6 +65,7 @@ private Q_SLOTS:
     void modelIdRule();
     void nameParts();
     void findByName();
+    void programWaits();
     void realTimerPacesTheRequests();
 };
 
@@ -194,11 +195,21 @@ void TestDeviceList::findByName()
     QCOMPARE(list.ModelIdOf(0xC2788C01E7E0ABCDull), QString());
 }
 
+void TestDeviceList::programWaits()
+{
+    const TN2KDeviceList list;
+    QCOMPARE(list.timing().repeatMs, 500);
+    QCOMPARE(list.timing().stepMs, 50);
+    QCOMPARE(TN2KDeviceList::defaultTiming().repeatMs, 500);
+    QCOMPARE(TN2KDeviceList::defaultTiming().stepMs, 50);
+}
+
 void TestDeviceList::realTimerPacesTheRequests()
 {
     // The timer drives the same steps on its own: a silent address is asked
     // four times and then given up.
     TN2KDeviceList list;
+    list.setTiming({50, 5});
     QList<QByteArray> sent;
     list.setLink([&](const QByteArray &text) { sent << text; }, [] { return true; });
     list.StartScan();

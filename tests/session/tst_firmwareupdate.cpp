@@ -43,7 +43,15 @@ struct Rig : TSessionHost, TUpdateView {
         questions << text;
         return answer;
     }
-    void bootloaderAnnounced(uint8_t type, bool waiting) override { update->bootloaderAnnounced(type, waiting); }
+    // Runs when the bootloader has announced itself, before the update hears of it.
+    std::function<void()> onAnnounced;
+
+    void bootloaderAnnounced(uint8_t type, bool waiting) override
+    {
+        if (onAnnounced)
+            onAnnounced();
+        update->bootloaderAnnounced(type, waiting);
+    }
     void bootloaderTimedOut() override { update->bootloaderTimedOut(); }
 
     void message(const QString &text) override { shown << text; }
@@ -64,6 +72,9 @@ const QByteArray Reset = FrameSentence("$PKLVRESET").chopped(2);
 // Waits in small steps: most cases end within a few tens of milliseconds.
 // Stands in for the 4000 ms time-outs.
 constexpr int QuickTimeOutMs = 400;
+// Once the bootloader is there, nothing is left to come late: a failed update
+// ends when the wait for the new firmware runs out, and that may be short.
+constexpr int AfterBootloaderTimeOutMs = 100;
 
 #define WAIT_UNTIL(condition) QVERIFY2(QTest::qWaitFor([&] { return bool(condition); }, 5000), #condition)
 
@@ -249,6 +260,7 @@ void TestFirmwareUpdate::endsWithExactlyItsMessages()
     // Nothing answers in these cases; short waits keep the table quick, with
     // room left for the bootloader to announce itself on a loaded machine.
     m_session->setTimeOutInterval(QuickTimeOutMs);
+    m_rig->onAnnounced = [this] { m_session->setTimeOutInterval(AfterBootloaderTimeOutMs); };
     m_update->setResponseTimeout(faults.bootErrorResponse.isEmpty() || faults.timeoutAtPage >= 0 ? 200 : 2000);
     QSignalSpy finished(m_update.get(), &TFirmwareUpdate::finished);
 

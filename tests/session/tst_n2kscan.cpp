@@ -42,6 +42,14 @@ QList<Request> productRequests(TSimHost &sim)
     return out;
 }
 
+// Short waits keep each scan brief; the pacing checks below are fractions of
+// them, as they would be of the program's own.
+constexpr TN2KDeviceList::Timing Quick{100, 10};
+constexpr int Early(int ms)
+{
+    return ms * 9 / 10;
+} // a timer may fire a little early
+
 QList<int> foundAddresses(const TN2KDeviceList &list)
 {
     QList<int> out;
@@ -85,6 +93,7 @@ void TestN2KScan::init()
     m_host = std::make_unique<BusHost>();
     m_session = std::make_unique<TMuxSession>(*m_link, *m_config, *m_host);
     m_list = std::make_unique<TN2KDeviceList>();
+    m_list->setTiming(Quick);
     m_bus = std::make_unique<TN2KBusLink>(*m_list, *m_session, *m_host);
     m_host->bus = m_bus.get();
 }
@@ -141,8 +150,8 @@ void TestN2KScan::scanFindsEveryDeviceInAddressOrder()
     }
 
     // On the wire: the claim request, then each address once, in order; the
-    // claims get their 500 ms, each next address follows its predecessor's
-    // answer after the 50 ms step.
+    // claims get the repeat time, each next address follows its predecessor's
+    // answer after the step.
     const QList<QByteArray> sent = m_sim->receivedSentences();
     const qsizetype claim = sent.indexOf("$PKLVNR,60928,255*1A");
     QVERIFY(claim >= 0);
@@ -153,11 +162,12 @@ void TestN2KScan::scanFindsEveryDeviceInAddressOrder()
     QCOMPARE(asked, addresses);
     const QList<TSimLine> lines = m_sim->run([](TSimDevice &d) { return d.receivedLines(); });
     const qint64 claimMs = lines.at(claim).receivedMs;
-    QVERIFY2(requests.first().ms - claimMs >= 450,
+    QVERIFY2(requests.first().ms - claimMs >= Early(Quick.repeatMs),
              QByteArray::number(requests.first().ms - claimMs));
     for (qsizetype i = 1; i < requests.size(); ++i) {
         const qint64 gap = requests[i].ms - requests[i - 1].ms;
-        QVERIFY2(gap >= 45 && gap < 450, QByteArray::number(gap));
+        QVERIFY2(gap >= Early(Quick.stepMs) && gap < Early(Quick.repeatMs),
+                 QByteArray::number(gap));
     }
     QVERIFY(m_host->messages.isEmpty());
 }
@@ -203,7 +213,8 @@ void TestN2KScan::unansweredAddressIsSkipped()
     }
     QCOMPARE(times.size(), 4);
     for (qsizetype i = 1; i < times.size(); ++i)
-        QVERIFY2(times[i] - times[i - 1] >= 450, QByteArray::number(times[i] - times[i - 1]));
+        QVERIFY2(times[i] - times[i - 1] >= Early(Quick.repeatMs),
+                 QByteArray::number(times[i] - times[i - 1]));
     QCOMPARE(after, 40); // the next address after the fourth request
 }
 

@@ -55,6 +55,7 @@ class TestSession : public QObject
 private Q_SLOTS:
     void init();
     void cleanup();
+    void programWaits();
     void connectIdentifiesAndReadsTheConfiguration();
     void submitAllWritesTheDevice();
     void silentDeviceTimesOut();
@@ -82,6 +83,15 @@ void TestSession::init()
     m_host = std::make_unique<RecordingHost>();
     m_session = std::make_unique<TMuxSession>(*m_link, *m_config, *m_host);
     m_session->setTimeOutInterval(300);
+}
+
+// The other tests shorten the time-out; a session starts with the program's.
+void TestSession::programWaits()
+{
+    const TMuxSession session(*m_link, *m_config, *m_host);
+    QCOMPARE(session.timeOutInterval(), 4000);
+    QCOMPARE(session.keepAliveInterval(), 4000);
+    QCOMPARE(TMuxSession::ReplyTimeoutMs, 1000);
 }
 
 void TestSession::cleanup()
