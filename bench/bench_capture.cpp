@@ -6,6 +6,7 @@
 // reached the window and every sentence from traffic went through capture.
 // Run on the offscreen platform (make bench sets it).
 
+#include "../tests/support/eventwait.h"
 #include "../tests/mainwindow/recordingdialogs.h"
 #include "config/muxconfig.h"
 #include "mainwindow/mainform.h"
@@ -37,32 +38,6 @@ namespace
 constexpr int FullRate = 460800;
 constexpr double TargetUiBusyPct = 10;
 constexpr double TargetRefreshesPerSecond = 50;
-
-void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(500);
-    }
-    return true;
-}
-
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 // The window, counting what reaches it from the session.
 class CountingForm : public TMainForm
@@ -136,7 +111,7 @@ void BM_CaptureFullRate(benchmark::State &state)
     ui.edtMuxPort->setText(QString::number(port));
     form.selectConnection(QStringLiteral("TCP"));
     form.btnConnectClick();
-    if (!runEventsUntil([&] { return form.ControlsEnabled(); }, 5000)) {
+    if (!runEventsUntil([&] { return form.ControlsEnabled(); }, 5000, 5, 500)) {
         benchFail(state, "no configuration read");
         return;
     }
@@ -205,7 +180,7 @@ void BM_CaptureFullRate(benchmark::State &state)
     // Everything the device sent arrives, and every line of traffic that
     // came while capturing went through capture.
     sim.run([](TSimDevice &d) { d.stopTraffic(); });
-    if (!runEventsUntil([&] { return form.received == counter.lines; }, 10000))
+    if (!runEventsUntil([&] { return form.received == counter.lines; }, 10000, 5, 500))
         benchFail(state, "lines lost between the device and the window");
     else if (capturing && form.captured != (form.received - received0) - (form.replies - replies0))
         benchFail(state, "traffic that did not go through capture");

@@ -13,6 +13,7 @@
 //    window is mapped.
 // The windows run on a private X server (Xvfb) when there is one.
 
+#include "../tests/support/eventwait.h"
 #include "../tests/mainwindow/recordingdialogs.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/mainformui.h"
@@ -61,33 +62,6 @@ const char *onPlatform(const char *onX, const char *offscreen)
     return display().isEmpty() ? offscreen : onX;
 }
 
-void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(500);
-    }
-    return true;
-}
-
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 // Counts the first paint of a widget.
 class PaintSpy : public QObject
 {
@@ -130,7 +104,7 @@ void BM_WindowShown(benchmark::State &state)
         PaintSpy spy;
         form.installEventFilter(&spy);
         form.show();
-        if (!runEventsUntil([&] { return spy.painted; }, 5000)) {
+        if (!runEventsUntil([&] { return spy.painted; }, 5000, 5, 500)) {
             benchFail(state, "window never painted");
             break;
         }
@@ -158,7 +132,7 @@ void BM_StreamFullRate(benchmark::State &state)
     form.ui().edtMuxPort->setText(QString::number(port));
     form.selectConnection(QStringLiteral("TCP"));
     form.btnConnectClick();
-    if (!runEventsUntil([&] { return form.ControlsEnabled(); }, 5000)) {
+    if (!runEventsUntil([&] { return form.ControlsEnabled(); }, 5000, 5, 500)) {
         benchFail(state, "no configuration read");
         return;
     }

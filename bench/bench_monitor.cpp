@@ -7,6 +7,7 @@
 //  - with the line view shown and following, for comparison.
 // Run on the offscreen platform (make bench sets it).
 
+#include "../tests/support/eventwait.h"
 #include "../tests/mainwindow/recordingdialogs.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/mainformui.h"
@@ -31,38 +32,14 @@
 #include <cstdio>
 #include <ctime>
 
+#include "judge.h"
+
 namespace
 {
 
 constexpr int FullRate = 460800;
 constexpr double TargetBusyPct = 10.0;
 bool g_targetMissed = false;
-
-void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(500);
-    }
-    return true;
-}
-
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 // Lines the window has counted, all sentences and sources together.
 qint64 countedLines(TViewerPanel &panel)
@@ -100,7 +77,7 @@ void BM_MonitorFullRate(benchmark::State &state)
     ui.edtMuxPort->setText(QString::number(port));
     form.selectConnection(QStringLiteral("TCP"));
     form.btnConnectClick();
-    if (!runEventsUntil([&] { return form.ControlsEnabled(); }, 5000)) {
+    if (!runEventsUntil([&] { return form.ControlsEnabled(); }, 5000, 5, 500)) {
         state.SkipWithError("no configuration read");
         return;
     }

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <ctime>
 
 inline bool &benchFailed()
 {
@@ -35,4 +36,12 @@ inline int benchExitCode()
     if (benchFailed())
         std::fprintf(stderr, "a benchmark missed its target or failed\n");
     return benchFailed() ? 1 : 0;
+}
+
+// CPU time of the calling thread, in seconds.
+inline double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }

@@ -4,6 +4,7 @@
 // "Sentences" view. Run under Xvfb by scripts/screenshots:
 //   screenshots <folder>   writes monitor-paused.png and monitor-sentences.png
 
+#include "shotsupport.h"
 #include "../tests/mainwindow/recordingdialogs.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/mainformui.h"
@@ -26,41 +27,6 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
-
-namespace
-{
-
-void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-bool save(QWidget &window, const QString &path)
-{
-    runEventsFor(300);
-    if (!window.grab().save(path)) {
-        std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -107,13 +73,13 @@ int main(int argc, char **argv)
         QItemSelection(viewer->model()->index(last - 8, 0), viewer->model()->index(last - 6, 0)),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     viewer->setFocus();
-    if (!save(form, folder.filePath(QStringLiteral("monitor-paused.png")))) return 1;
+    if (!saveShot(form, folder.filePath(QStringLiteral("monitor-paused.png")), "screenshots")) return 1;
 
     ui.btnPause->click();
     ui.ViewerTabs->setCurrentWidget(ui.SentencesView);
     ui.SentencesView->sortByColumn(TSentenceStats::CountColumn, Qt::DescendingOrder);
     runEventsFor(3000);
-    if (!save(form, folder.filePath(QStringLiteral("monitor-sentences.png")))) return 1;
+    if (!saveShot(form, folder.filePath(QStringLiteral("monitor-sentences.png")), "screenshots")) return 1;
     sim.run([](TSimDevice &d) { d.stopTraffic(); });
     form.close();
     return 0;

@@ -4,6 +4,7 @@
 // scans. Run under Xvfb by scripts/screenshots:
 //   shots_n2k <folder>   writes n2k-devices.png and n2k-device-info.png
 
+#include "shotsupport.h"
 #include "../tests/mainwindow/recordingdialogs.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/mainformui.h"
@@ -23,41 +24,6 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
-
-namespace
-{
-
-void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-bool save(QWidget &window, const QString &path)
-{
-    runEventsFor(300);
-    if (!window.grab().save(path)) {
-        std::fprintf(stderr, "shots_n2k: cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -100,13 +66,13 @@ int main(int argc, char **argv)
     const int wind = 2;
     listForm.grid()->selectRow(wind);
     listForm.gridClick();
-    if (!save(listForm, folder.filePath(QStringLiteral("n2k-devices.png")))) return 1;
+    if (!saveShot(listForm, folder.filePath(QStringLiteral("n2k-devices.png")), "shots_n2k")) return 1;
     listForm.hide();
 
     TN2KDeviceInfoForm &info = form.n2kInfoForm();
     info.showDevice(*list.Found().at(wind));
     info.show();
-    if (!save(info, folder.filePath(QStringLiteral("n2k-device-info.png")))) return 1;
+    if (!saveShot(info, folder.filePath(QStringLiteral("n2k-device-info.png")), "shots_n2k")) return 1;
     info.hide();
     form.close();
     return 0;

@@ -4,6 +4,7 @@
 //   TVL_BROADCAST_ADDRESS=127.0.0.1 xvfb-run -a shots_netmod <folder>
 // writes netmodule-search.png and netmodule-settings.png.
 
+#include "shotsupport.h"
 #include "../tests/mainwindow/recordingdialogs.h"
 #include "mainwindow/mainform.h"
 #include "network/netmodulemenu_ui.h"
@@ -20,34 +21,6 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
-
-namespace
-{
-
-bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-bool save(QWidget &window, const QString &path)
-{
-    runEventsUntil([] { return false; }, 300);
-    if (!window.grab().save(path)) {
-        std::fprintf(stderr, "shots_netmod: cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -85,7 +58,7 @@ int main(int argc, char **argv)
         return 1;
     }
     list.lbxIPList->setCurrentRow(0);
-    bool ok = save(list, QDir(folder).filePath(QStringLiteral("netmodule-search.png")));
+    bool ok = saveShot(list, QDir(folder).filePath(QStringLiteral("netmodule-search.png")), "shots_netmod");
     list.reject();
 
     TNetworkDlg &network = menu->networkDialog();
@@ -95,7 +68,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "shots_netmod: settings not read\n");
         return 1;
     }
-    ok = save(network, QDir(folder).filePath(QStringLiteral("netmodule-settings.png"))) && ok;
+    ok = saveShot(network, QDir(folder).filePath(QStringLiteral("netmodule-settings.png")), "shots_netmod") && ok;
     network.reject();
     return ok ? 0 : 1;
 }

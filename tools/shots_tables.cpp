@@ -6,6 +6,7 @@
 //   shots_tables <folder>   writes tables-routing.png, tables-modbus.png and
 //                           tables-mob.png
 
+#include "shotsupport.h"
 #include "../tests/mainwindow/recordingdialogs.h"
 #include "config/muxconfig.h"
 #include "mainwindow/mainform.h"
@@ -28,36 +29,6 @@
 
 namespace
 {
-
-void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-bool save(QWidget &window, const QString &path)
-{
-    runEventsFor(300);
-    if (!window.grab().save(path)) {
-        std::fprintf(stderr, "shots_tables: cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
 
 // What the device holds: a small boat's routing, engine room Modbus sensors
 // with the statuses they last reported (none yet for the last one), and the
@@ -138,7 +109,7 @@ int main(int argc, char **argv)
         ui.PageControl->setCurrentWidget(p.page);
         p.grid->setCurrentIndex(p.grid->model()->index(p.row, p.column));
         p.grid->setFocus();
-        if (!save(form, folder.filePath(QLatin1String(p.file)))) return 1;
+        if (!saveShot(form, folder.filePath(QLatin1String(p.file)), "shots_tables")) return 1;
     }
     if (!dialogs.shown.isEmpty()) {
         std::fprintf(stderr, "shots_tables: a message was shown: %s\n",

@@ -3,6 +3,7 @@
 // pseudo-terminal. Run under Xvfb by scripts/screenshots:
 //   shots_wifi <folder>   writes wifi-settings.png and navigation-database.png
 
+#include "shotsupport.h"
 #include "../tests/mainwindow/recordingdialogs.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/mainformui.h"
@@ -21,41 +22,6 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
-
-namespace
-{
-
-void runEventsFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-bool save(QWidget &window, const QString &path)
-{
-    runEventsFor(300);
-    if (!window.grab().save(path)) {
-        std::fprintf(stderr, "shots_wifi: cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -92,7 +58,7 @@ int main(int argc, char **argv)
         d.show();
         runEventsUntil([&] { return wifi.ssid() != QLatin1String(TWiSettings::Placeholder); },
                        5000);
-        saved = save(d, folder.filePath(QStringLiteral("wifi-settings.png")));
+        saved = saveShot(d, folder.filePath(QStringLiteral("wifi-settings.png")), "shots_wifi");
         wifi.CancelBtn->click();
         return d.result();
     };
@@ -101,7 +67,7 @@ int main(int argc, char **argv)
 
     form.miShowNavDBClick();
     runEventsUntil([&] { return form.session().DispatchState() == dsIdle; }, 5000);
-    if (!save(form.navDBForm(), folder.filePath(QStringLiteral("navigation-database.png"))))
+    if (!saveShot(form.navDBForm(), folder.filePath(QStringLiteral("navigation-database.png")), "shots_wifi"))
         return 1;
     form.close();
     return 0;
