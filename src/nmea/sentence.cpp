@@ -74,10 +74,14 @@ void readTagSource(TSentence &s, const QByteArray &uniqueId)
 
 } // namespace
 
-TSentence::TSentence(const QByteArray &line, const QByteArray &uniqueId)
+TSentence::TSentence(const QByteArray &line, const QByteArray &uniqueId) : TSentence(QByteArray(line), uniqueId) {}
+
+TSentence::TSentence(QByteArray &&line, const QByteArray &uniqueId)
 {
-    if (line.size() >= 3)
-        Text = line.first(line.size() - 2);
+    if (line.size() >= 3) {
+        Text = std::move(line);
+        Text.chop(2);
+    }
 
     if (!Text.isEmpty() && Text[0] == '\\') {
         const qsizetype p = Text.indexOf('\\', 1);

@@ -114,8 +114,9 @@ void TestUdpLink::splitLineSurvivesAnotherSender()
     Lines lines = waitForLines(link, 3);
     QTest::qWait(20);
     lines += link.takeLines();
-    QCOMPARE(lines, (Lines{"$PKLVCF,A*69\r\n", "$GPGLL,5300.97914,N,00259.98174,E,125926.000,A*18\r\n",
-                           "$IIMWV,R,12.5,N,A*26\r\n"}));
+    QCOMPARE(lines,
+             (Lines{"$PKLVCF,A*69\r\n", "$GPGLL,5300.97914,N,00259.98174,E,125926.000,A*18\r\n",
+                    "$IIMWV,R,12.5,N,A*26\r\n"}));
 }
 
 void TestUdpLink::writeSendsOneFramedDatagram()
