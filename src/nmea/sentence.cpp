@@ -98,7 +98,7 @@ TSentence::TSentence(QByteArray &&line, const QByteArray &uniqueId)
     if (comma > 0)
         Address = Text.mid(1, comma - 1);
 
-    if (Text.size() >= 5 && Text.mid(1, 4) == "PKLV") {
+    if (Text.size() >= 5 && QByteArrayView(Text).sliced(1, 4) == "PKLV") {
         qsizetype end = Text.indexOf('*', 4);
         if (end < 0)
             end = Text.size();
