@@ -73,11 +73,8 @@ void BM_MonitorReplay(benchmark::State &state)
             // What UDP All sends to 127.0.0.2 comes back to its own listener.
             connection = {QStringLiteral("--udp-all"), QStringLiteral("127.0.0.2:%1").arg(udpPort)};
         }
-        const int replies = link == Udp ? 2 : 2 + sim.run([](TSimDevice &d) { return int(d.configHandler().dump().size()); });
-
         const double cpuBefore = childCpuSeconds();
-        auto process = startTvlctl(connection + QStringList{QStringLiteral("monitor"), QStringLiteral("--count"),
-                                                           QString::number(replayed.size() + replies)});
+        auto process = startTvlctl(connection + QStringList{QStringLiteral("monitor")});
         bool connected = false;
         if (link == Udp) {
             connected = waitUntil([&] {
@@ -95,10 +92,25 @@ void BM_MonitorReplay(benchmark::State &state)
         QElapsedTimer clock;
         clock.start();
         sim.run([&](TSimDevice &d) { d.startReplay(capture, 0, false); });
-        // Twice the time the link needs, and some to spare.
+        // Twice the time the link needs, and some to spare. The run ends at
+        // the replay's last line, not after a number of lines: how many of
+        // its own keep-alives tvlctl hears back over UDP All, or how many
+        // the device answers, depends on how long the run takes.
         const int allowedMs = int(baud ? 2000.0 * double(bytes) * 10 / baud : 0) + 20000;
-        const CliResult r = finishTvlctl(*process, allowedMs);
+        const QByteArray last = replayed.constLast() + '\n';
+        QByteArray shown;
+        QDeadlineTimer deadline(allowedMs);
+        while (!shown.endsWith(last) && !deadline.hasExpired()) {
+            if (process->waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 1000))))
+                shown += process->readAllStandardOutput();
+            else if (process->state() == QProcess::NotRunning)
+                break;
+        }
         const double wall = double(clock.nsecsElapsed()) / 1e9;
+        // SIGTERM ends a monitor normally.
+        process->terminate();
+        CliResult r = finishTvlctl(*process);
+        r.out.prepend(shown);
         const double cpu = childCpuSeconds() - cpuBefore;
         state.SetIterationTime(wall);
 

@@ -117,6 +117,23 @@ public:
         }
     }
 
+    void writeLine(QByteArrayView first, QByteArrayView second)
+    {
+        if (m_io.outputEnded())
+            return;
+        if (m_io.outTerminal) {
+            // Escaped as one piece, so that a CR before the line end stays.
+            QByteArray line;
+            line.reserve(first.size() + second.size() + 1);
+            line.append(first).append(second).append('\n');
+            m_pending += TerminalSafe(line);
+        } else {
+            m_pending.append(first).append(second).append('\n');
+        }
+        if (m_pending.size() >= PendingLimit)
+            pass();
+    }
+
 protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 length) override
@@ -145,6 +162,11 @@ TCliIo::~TCliIo() = default;
 QIODevice &TCliIo::out()
 {
     return *m_gate;
+}
+
+void TCliIo::writeLine(QByteArrayView first, QByteArrayView second)
+{
+    m_gate->writeLine(first, second);
 }
 
 void TCliIo::error(const QString &text)

@@ -58,6 +58,9 @@ public:
 
     // Standard output. What is written here reaches the device at flush().
     QIODevice &out();
+    // first, second and a line end to standard output, as out() would; no
+    // copy of its own on the way (a monitor writes every line here).
+    void writeLine(QByteArrayView first, QByteArrayView second);
     // "tvlctl: " + the message on one line.
     void error(const QString &text);
     // The last message that error() wrote, on one line.

@@ -46,7 +46,7 @@ void RunMonitor(const TCliRequest &r, TCliIo &io)
     cli.host().onShown = [&](const TSentence &sentence) {
         if (r.count > 0 && printed >= r.count)
             return;
-        io.out().write((r.tag ? sentence.TagBlock + sentence.Text : sentence.Text) + '\n');
+        io.writeLine(r.tag ? QByteArrayView(sentence.TagBlock) : QByteArrayView(), sentence.Text);
         if (++printed == r.count)
             cli.stop();
     };

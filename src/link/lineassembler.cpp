@@ -11,6 +11,15 @@ void TLineAssembler::feed(const char *data, qsizetype size, QList<QByteArray> &l
                 ++i;
             if (i == size)
                 return;
+            // A line that lies whole in these bytes is taken from them
+            // directly, without passing through the line buffer.
+            const qsizetype span = std::min<qsizetype>(MaxLine - 1, size - i - 1);
+            if (const void *lf = std::memchr(data + i + 1, '\n', size_t(span))) {
+                const qsizetype end = static_cast<const char *>(lf) - data + 1;
+                lines.append(QByteArray(data + i, end - i));
+                i = end;
+                continue;
+            }
             m_line[0] = data[i++];
             m_length = 1;
             m_inLine = true;

@@ -25,6 +25,9 @@ constexpr int SerialWriteTimeoutMs = 1000;
 constexpr qint64 PortBufferBytes = 64 * 1024;
 // UDP lines waiting for room in RxQueue; beyond this, datagrams are dropped.
 constexpr qsizetype MaxPendingDatagramLines = 4096;
+// Hosts whose partial lines are kept at once; a busy network beyond this
+// loses the oldest partial line, not memory.
+constexpr size_t MaxPartialSenders = 64;
 
 } // namespace
 
@@ -195,6 +198,7 @@ void TRxWorker::setFrameMode(bool on)
 {
     m_frameMode = on;
     m_assembler.reset();
+    m_senderLines.clear();
     if (m_sink)
         m_sink->resetFrame();
 }
@@ -231,12 +235,18 @@ void TRxWorker::readDatagrams()
                 // A datagram cannot be held back: drop it, and the line it
                 // may have continued, rather than let memory grow.
                 ++dropped;
-                m_assembler.reset();
+                assemblerFor(datagram.senderAddress()).reset();
+                dropEndedLines();
                 continue;
             }
         }
         const QByteArray data = datagram.data();
-        consume(data.constData(), data.size());
+        if (m_frameMode || !m_sink) {
+            consume(data.constData(), data.size());
+            continue;
+        }
+        assemblerFor(datagram.senderAddress()).feed(data, m_pending);
+        dropEndedLines();
     }
     deliver();
     if (dropped && m_sink)
@@ -252,6 +262,24 @@ bool TRxWorker::fromPeer(const QHostAddress &sender) const
             return true;
     }
     return false;
+}
+
+TLineAssembler &TRxWorker::assemblerFor(const QHostAddress &sender)
+{
+    for (TSenderLine &s : m_senderLines) {
+        if (s.address == sender)
+            return s.assembler;
+    }
+    if (m_senderLines.size() >= MaxPartialSenders)
+        m_senderLines.erase(m_senderLines.begin());
+    m_senderLines.push_back({sender, {}});
+    return m_senderLines.back().assembler;
+}
+
+void TRxWorker::dropEndedLines()
+{
+    // A sender whose datagrams end with their lines needs no room here.
+    std::erase_if(m_senderLines, [](const TSenderLine &s) { return !s.assembler.inLine(); });
 }
 
 void TRxWorker::consume(const char *data, qsizetype size)

@@ -61,6 +61,8 @@ private:
     void readStream();
     void readDatagrams();
     void consume(const char *data, qsizetype size);
+    TLineAssembler &assemblerFor(const QHostAddress &sender);
+    void dropEndedLines();
     void lose(const QString &reason);
     bool fromPeer(const QHostAddress &sender) const;
     QString openSerial();
@@ -83,6 +85,14 @@ private:
     std::function<void(const QString &)> m_opened;
     QList<QHostAddress> m_peers;
     TLineAssembler m_assembler;
+    // UDP: a line may span datagrams, but only those of one host; with
+    // every sender accepted, another's datagram may arrive in between. Only
+    // hosts with a partial line are kept.
+    struct TSenderLine {
+        QHostAddress address;
+        TLineAssembler assembler;
+    };
+    std::vector<TSenderLine> m_senderLines;
     QList<QByteArray> m_pending; // complete lines not yet in RxQueue
     std::vector<char> m_buffer;
     QString m_lastError;

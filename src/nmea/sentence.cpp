@@ -74,10 +74,14 @@ void readTagSource(TSentence &s, const QByteArray &uniqueId)
 
 } // namespace
 
-TSentence::TSentence(const QByteArray &line, const QByteArray &uniqueId)
+TSentence::TSentence(const QByteArray &line, const QByteArray &uniqueId) : TSentence(QByteArray(line), uniqueId) {}
+
+TSentence::TSentence(QByteArray &&line, const QByteArray &uniqueId)
 {
-    if (line.size() >= 3)
-        Text = line.first(line.size() - 2);
+    if (line.size() >= 3) {
+        Text = std::move(line);
+        Text.chop(2);
+    }
 
     if (!Text.isEmpty() && Text[0] == '\\') {
         const qsizetype p = Text.indexOf('\\', 1);
@@ -94,7 +98,7 @@ TSentence::TSentence(const QByteArray &line, const QByteArray &uniqueId)
     if (comma > 0)
         Address = Text.mid(1, comma - 1);
 
-    if (Text.size() >= 5 && Text.mid(1, 4) == "PKLV") {
+    if (Text.size() >= 5 && QByteArrayView(Text).sliced(1, 4) == "PKLV") {
         qsizetype end = Text.indexOf('*', 4);
         if (end < 0)
             end = Text.size();

@@ -55,6 +55,9 @@ public:
     // line: one received line, normally ending in CR LF. uniqueId: the
     // multiplexer's configured unique ID (may be empty). Never fails.
     TSentence(const QByteArray &line, const QByteArray &uniqueId = {});
+    // Takes the line's bytes over: a line that is not shared is parsed in
+    // place, without a copy.
+    TSentence(QByteArray &&line, const QByteArray &uniqueId = {});
 
     QByteArray Text;
     QByteArray TagBlock;

@@ -182,7 +182,7 @@ void TMuxSession::readQueue()
     int handled = 0;
     QByteArray line;
     while (nextLine(line)) {
-        ProcessSentence(line);
+        ProcessSentence(std::move(line));
         // The clock is read every few lines: reading it costs as much as a line.
         if (++handled >= ReadSliceLines ||
             (handled % 16 == 0 && slice.nsecsElapsed() >= ReadSliceNs)) {
@@ -255,9 +255,11 @@ void TMuxSession::reportError(const QString &text)
     m_host.message(text, TSessionHost::Error);
 }
 
-void TMuxSession::ProcessSentence(const QByteArray &line)
+void TMuxSession::ProcessSentence(QByteArray line)
 {
-    const TSentence s(line, m_config.UniqueID.toLatin1());
+    // Only a TAG block's source needs the unique ID; most lines have none.
+    const QByteArray uniqueId = line.startsWith('\\') ? m_config.UniqueID.toLatin1() : QByteArray();
+    const TSentence s(std::move(line), uniqueId);
     FlagScope updating(m_updating, true);
     try {
         if (m_log.isOpen()) {

@@ -73,7 +73,7 @@ public:
     void StartIdentification();
 
     // Handles one received line.
-    void ProcessSentence(const QByteArray &line);
+    void ProcessSentence(QByteArray line);
     // Takes queued lines for one time slice and handles them; refreshes the
     // viewer once, at most every RefreshMs. Lines left over are taken on the
     // next turn of the loop.

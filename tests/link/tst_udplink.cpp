@@ -16,6 +16,7 @@ private Q_SLOTS:
     void senderFilter_data();
     void senderFilter();
     void lineSplitAcrossDatagrams();
+    void splitLineSurvivesAnotherSender();
     void writeSendsOneFramedDatagram();
     void broadcastAddressFailsToSend();
     void portInUseRaisesSocketError();
@@ -92,6 +93,30 @@ void TestUdpLink::lineSplitAcrossDatagrams()
     QVERIFY(sendFrom("127.0.0.1", m_port, "925,A*28\r\n$PKLVVER,3.1"));
     QVERIFY(sendFrom("127.0.0.1", m_port, "0.1*6F\r\n"));
     QCOMPARE(waitForLines(link, 1), Lines{"$PKLVVER,3.10.1*6F\r\n"});
+}
+
+void TestUdpLink::splitLineSurvivesAnotherSender()
+{
+    // With every sender accepted, another's datagram (here this host's own
+    // command, heard back) may come between two halves of a device's line.
+    TComm link(QList<TSerialPortEntry>{});
+    QVERIFY(link.Open(lkUdp, address(), 0));
+    QUdpSocket device;
+    QVERIFY(device.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    auto fromDevice = [&](const QByteArray &bytes) {
+        return device.writeDatagram(bytes, QHostAddress::LocalHost, m_port) == bytes.size();
+    };
+    QVERIFY(fromDevice("$GPGLL,5300.97914,N,00259.98"));
+    QVERIFY(sendFrom("127.0.0.1", m_port, "$PKLVCF,A*69\r\n"));
+    QVERIFY(fromDevice("174,E,125926.000,A*18\r\n$IIMWV,"));
+    QVERIFY(sendFrom("127.0.0.3", m_port, "R,12.5"));
+    QVERIFY(fromDevice("R,12.5,N,A*26\r\n"));
+    Lines lines = waitForLines(link, 3);
+    QTest::qWait(20);
+    lines += link.takeLines();
+    QCOMPARE(lines,
+             (Lines{"$PKLVCF,A*69\r\n", "$GPGLL,5300.97914,N,00259.98174,E,125926.000,A*18\r\n",
+                    "$IIMWV,R,12.5,N,A*26\r\n"}));
 }
 
 void TestUdpLink::writeSendsOneFramedDatagram()
