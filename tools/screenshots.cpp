@@ -32,14 +32,11 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     SetApplicationIdentity();
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: screenshots <folder>\n");
+    const std::optional<QDir> shots = shotsFolder("screenshots");
+    if (!shots)
         return 2;
-    }
-    const QDir folder(args.at(1));
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    const QDir &folder = *shots;
+    TScratchSettings settings;
 
     TSimSettings device;
     device.tagBlocks = true;
@@ -50,10 +47,7 @@ int main(int argc, char **argv)
     TMainForm form(dialogs, {});
     form.show();
     const TMainFormUi &ui = form.ui();
-    ui.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
-    ui.edtMuxPort->setText(QString::number(port));
-    form.selectConnection(QStringLiteral("TCP"));
-    form.btnConnectClick();
+    connectOverTcp(form, port);
     if (!runEventsUntil([&] { return form.ControlsEnabled(); }, 10000)) {
         std::fprintf(stderr, "screenshots: the configuration was not read\n");
         return 1;

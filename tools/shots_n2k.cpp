@@ -29,14 +29,11 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     SetApplicationIdentity();
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: shots_n2k <folder>\n");
+    const std::optional<QDir> shots = shotsFolder("shots_n2k");
+    if (!shots)
         return 2;
-    }
-    const QDir folder(args.at(1));
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    const QDir &folder = *shots;
+    TScratchSettings settings;
 
     TSimSettings device;
     device.stngConverter = true;
@@ -46,11 +43,7 @@ int main(int argc, char **argv)
     TRecordingDialogs dialogs;
     TMainForm form(dialogs, {});
     form.show();
-    const TMainFormUi &ui = form.ui();
-    ui.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
-    ui.edtMuxPort->setText(QString::number(port));
-    form.selectConnection(QStringLiteral("TCP"));
-    form.btnConnectClick();
+    connectOverTcp(form, port);
     TN2KDeviceList &list = form.n2kList();
     if (!runEventsUntil(
             [&] { return form.ControlsEnabled() && list.State() == nsIdle && list.Count() > 0; },

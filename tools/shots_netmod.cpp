@@ -30,8 +30,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "shots_netmod: set TVL_BROADCAST_ADDRESS=127.0.0.1\n");
         return 1;
     }
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    TScratchSettings settings;
 
     TSimSettings simSettings;
     simSettings.model = TSimModel::Ethernet;

@@ -66,14 +66,11 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     SetApplicationIdentity();
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: shots_tables <folder>\n");
+    const std::optional<QDir> shots = shotsFolder("shots_tables");
+    if (!shots)
         return 2;
-    }
-    const QDir folder(args.at(1));
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    const QDir &folder = *shots;
+    TScratchSettings settings;
 
     TSimSettings device;
     device.statisticsIntervalMs = 3600 * 1000;
@@ -84,10 +81,7 @@ int main(int argc, char **argv)
     TMainForm form(dialogs, {});
     form.show();
     const TMainFormUi &ui = form.ui();
-    ui.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
-    ui.edtMuxPort->setText(QString::number(port));
-    form.selectConnection(QStringLiteral("TCP"));
-    form.btnConnectClick();
+    connectOverTcp(form, port);
     if (!runEventsUntil([&] { return form.ControlsEnabled() && form.config().Mobs.size() == 3; },
                         10000)) {
         std::fprintf(stderr, "shots_tables: the configuration was not read\n");

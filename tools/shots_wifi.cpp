@@ -27,14 +27,11 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     SetApplicationIdentity();
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: shots_wifi <folder>\n");
+    const std::optional<QDir> shots = shotsFolder("shots_wifi");
+    if (!shots)
         return 2;
-    }
-    const QDir folder(args.at(1));
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    const QDir &folder = *shots;
+    TScratchSettings settings;
 
     TSimSettings device;
     device.model = TSimModel::WiFi;

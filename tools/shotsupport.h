@@ -3,9 +3,18 @@
 
 #include "../tests/support/eventwait.h"
 
+#include "mainwindow/mainform.h"
+#include "mainwindow/mainformui.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QSettings>
 #include <QString>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <cstdio>
+#include <optional>
 
 inline bool saveShot(QWidget &window, const QString &path, const char *program)
 {
@@ -16,4 +25,32 @@ inline bool saveShot(QWidget &window, const QString &path, const char *program)
     }
     std::printf("%s\n", qPrintable(path));
     return true;
+}
+
+// The folder named on the command line; none, after a usage line, when the
+// program was not given exactly one.
+inline std::optional<QDir> shotsFolder(const char *program)
+{
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", program);
+        return std::nullopt;
+    }
+    return QDir(args.at(1));
+}
+
+// A picture taker keeps its settings in a folder of its own, never the user's.
+struct TScratchSettings {
+    QTemporaryDir dir;
+    TScratchSettings() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path()); }
+};
+
+// The window connects to the simulated multiplexer's TCP port on loopback.
+inline void connectOverTcp(TMainForm &form, quint16 port)
+{
+    const TMainFormUi &ui = form.ui();
+    ui.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
+    ui.edtMuxPort->setText(QString::number(port));
+    form.selectConnection(QStringLiteral("TCP"));
+    form.btnConnectClick();
 }
