@@ -30,7 +30,7 @@
 #include <atomic>
 #include <ctime>
 
-#include "judge.h"
+#include "windowbench.h"
 
 namespace
 {
@@ -206,14 +206,5 @@ BENCHMARK(BM_CaptureFullRate)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return benchExitCode();
+    return runWindowBenchmarks(argc, argv);
 }

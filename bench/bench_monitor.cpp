@@ -32,14 +32,13 @@
 #include <cstdio>
 #include <ctime>
 
-#include "judge.h"
+#include "windowbench.h"
 
 namespace
 {
 
 constexpr int FullRate = 460800;
 constexpr double TargetBusyPct = 10.0;
-bool g_targetMissed = false;
 
 // Lines the window has counted, all sentences and sources together.
 qint64 countedLines(TViewerPanel &panel)
@@ -119,10 +118,8 @@ void BM_MonitorFullRate(benchmark::State &state)
             "%s view, 10,000-line history, %d bit/s: UI thread %.1f %% busy (%s), %.0f lines/s\n",
             sentencesShown ? "Sentences" : "Line", FullRate, busy, target.constData(),
             double(sent - sent0) / wall);
-        if (sentencesShown && busy >= TargetBusyPct) {
-            g_targetMissed = true;
-            state.SkipWithError("UI thread busy share above its target");
-        }
+        if (sentencesShown)
+            judge("Sentences view at a saturated link, UI thread %", busy, TargetBusyPct, false, "%");
     }
     state.counters["history_lines"] = double(panel.lines().size());
     state.counters["messages_shown"] = double(dialogs.shown.size());
@@ -139,19 +136,5 @@ BENCHMARK(BM_MonitorFullRate)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_targetMissed) {
-        std::fprintf(stderr, "bench_monitor: UI thread busy share at or above %.0f %%\n",
-                     TargetBusyPct);
-        return 1;
-    }
-    return 0;
+    return runWindowBenchmarks(argc, argv);
 }
