@@ -23,6 +23,14 @@ bool plain(const QString &text)
 
 } // namespace
 
+bool TViewerDelegate::plainText(QByteArrayView text)
+{
+    for (const char c : text) {
+        if (uchar(c) < FirstChar || uchar(c) > LastChar) return false;
+    }
+    return true;
+}
+
 bool TViewerDelegate::prepare(const QFont &font) const
 {
     if (m_prepared && font == m_font) return m_usable;
@@ -89,6 +97,16 @@ void TViewerDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
     opt.text = text;
     drawText(painter, opt, widget);
+}
+
+bool TViewerDelegate::paintPlainText(QPainter *painter, const QStyleOptionViewItem &option) const
+{
+    if (option.text.isEmpty() || option.direction != Qt::LeftToRight || !plain(option.text) ||
+        !prepare(option.font))
+        return false;
+    ++m_directCells;
+    drawText(painter, option, option.widget);
+    return true;
 }
 
 void TViewerDelegate::drawText(QPainter *painter, const QStyleOptionViewItem &option,

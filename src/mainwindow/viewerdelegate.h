@@ -21,6 +21,16 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
 
+    // Paints the text of an unselected cell without focus that the style
+    // would leave otherwise empty, the way paint() does for such a cell;
+    // false, having painted nothing, when the text or the font cannot go
+    // that way. The line view uses it to paint its rows without the
+    // per-cell round of style options, model data and style calls.
+    bool paintPlainText(QPainter *painter, const QStyleOptionViewItem &option) const;
+    // Whether paintPlainText can take text in this font.
+    bool plainFont(const QFont &font) const { return prepare(font); }
+    static bool plainText(QByteArrayView text);
+
     // Cells painted without the style's text layout so far (for tests).
     quint64 directCells() const { return m_directCells; }
 

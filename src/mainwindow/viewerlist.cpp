@@ -8,6 +8,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QStyle>
 #include <QScrollBar>
 #include <algorithm>
 #include <numeric>
@@ -98,6 +101,75 @@ void TNmeaViewer::fitLineColumn()
     const int width = std::max(longest, viewport()->width() - others);
     if (columns->sectionSize(TViewerModel::LineColumn) != width)
         columns->resizeSection(TViewerModel::LineColumn, width);
+}
+
+void TNmeaViewer::paintEvent(QPaintEvent *event)
+{
+    if (!paintPlainRows(event->rect())) QTableView::paintEvent(event);
+}
+
+bool TNmeaViewer::paintPlainRows(const QRect &area)
+{
+    // At full traffic every row is new at each repaint, and the table's own
+    // round per cell (a style option, several model queries, the style's
+    // item painting for a cell that has nothing but text) cost more than
+    // the text. Rows that show only their line, with nothing selected, no
+    // focus frame and no hover effect to draw, are painted here; anything
+    // else goes the table's way. A row that cannot go this way sends the
+    // whole repaint the table's way, so nothing is painted twice.
+    auto *delegate = qobject_cast<TViewerDelegate *>(itemDelegate());
+    if (!m_model || !delegate || !isColumnHidden(TViewerModel::TimeColumn) ||
+        !isColumnHidden(TViewerModel::SourceColumn) || isColumnHidden(TViewerModel::LineColumn) ||
+        showGrid() || alternatingRowColors() || !delegate->plainFont(font()))
+        return false;
+    if (selectionModel() && selectionModel()->hasSelection()) return false;
+    // Fusion draws nothing for a hovered row; other styles may.
+    if (viewport()->underMouse() && style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+        return false;
+    const int first = rowAt(area.top());
+    if (first < 0) return false; // only background: cheap the table's way too
+    int last = rowAt(area.bottom());
+    if (last < 0) last = m_model->rowCount() - 1;
+    // The current cell shows its focus frame the table's way.
+    const QModelIndex current = currentIndex();
+    const int focusRow = (hasFocus() || viewport()->hasFocus()) && current.isValid() &&
+                                 current.column() == TViewerModel::LineColumn
+                             ? current.row()
+                             : -1;
+    for (int row = first; row <= last; ++row) {
+        if (!TViewerDelegate::plainText(m_model->line(row).text)) return false;
+    }
+
+    QStyleOptionViewItem base;
+    initViewItemOption(&base);
+    QStyleOptionViewItem option = base;
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    const QPalette palette = option.palette;
+    const int x = columnViewportPosition(TViewerModel::LineColumn);
+    const int width = columnWidth(TViewerModel::LineColumn);
+    QPainter painter(viewport());
+    for (int row = first; row <= last; ++row) {
+        option.rect = QRect(x, rowViewportPosition(row), width, rowHeight(row));
+        if (row == focusRow) {
+            QStyleOptionViewItem cell = base;
+            cell.rect = option.rect;
+            cell.state |= QStyle::State_HasFocus;
+            if (cell.state & QStyle::State_Enabled) cell.palette.setCurrentColorGroup(QPalette::Normal);
+            style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &cell, &painter, this);
+            delegate->paint(&painter, cell, current);
+            continue;
+        }
+        option.text = QString::fromLatin1(m_model->line(row).text);
+        // A line in its own colour, as the delegate's style option has it.
+        const QVariant colour =
+            m_model->data(m_model->index(row, TViewerModel::LineColumn), Qt::ForegroundRole);
+        option.palette = palette;
+        if (colour.isValid()) option.palette.setBrush(QPalette::Text, colour.value<QColor>());
+        delegate->paintPlainText(&painter, option);
+    }
+    ++m_plainPaints;
+    return true;
 }
 
 void TNmeaViewer::setLineModel(TViewerModel *model)

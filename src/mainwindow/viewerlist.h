@@ -19,6 +19,8 @@ public:
 
     void setLineModel(TViewerModel *model);
     TViewerModel *lineModel() const { return m_model; }
+    // Repaints that went the direct way so far (for tests).
+    quint64 plainPaints() const { return m_plainPaints; }
 
     // The column headings show with the time or source column only.
     void setHeaderHidden(bool hidden);
@@ -43,12 +45,14 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void fitLineColumn();
+    bool paintPlainRows(const QRect &area);
     QList<int> shownColumns() const;
     QString textOfRows(const QList<int> &rows) const;
     void rowsDroppedAtTop(int count);
@@ -60,4 +64,5 @@ private:
     bool m_follow = true;
     bool m_scrolling = false; // our own scroll bar changes
     qsizetype m_fittedLongest = -1;
+    quint64 m_plainPaints = 0;
 };

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 
 namespace
 {
@@ -79,6 +80,8 @@ TViewerPanel::TViewerPanel(const TMainFormUi &ui, TMuxSession &session, TUserDia
     m_sentRefresh.setSingleShot(true);
     m_sentRefresh.setInterval(0);
     connect(&m_sentRefresh, &QTimer::timeout, this, &TViewerPanel::updateLineView);
+    m_floodRepaint.setSingleShot(true);
+    connect(&m_floodRepaint, &QTimer::timeout, this, &TViewerPanel::applyChange);
 }
 
 void TViewerPanel::ShowSentence(const TSentence &sentence)
@@ -116,7 +119,33 @@ void TViewerPanel::RefreshViewer()
 void TViewerPanel::updateLineView()
 {
     if (m_paused) return;
-    m_model.apply(m_lines.takeChange(), m_lines);
+    // Repaints go with the session's batches, every other one while flooded;
+    // the timer only catches the lines of a batch that is not followed by
+    // another.
+    const qint64 since = m_lastApply.isValid() ? m_lastApply.elapsed() : FloodRepaintMs;
+    if (m_flooded && since < FloodRepaintMs - TMuxSession::RefreshMs / 2) {
+        if (!m_floodRepaint.isActive())
+            m_floodRepaint.start(int(FloodRepaintMs - since) + TMuxSession::RefreshMs);
+        return;
+    }
+    applyChange();
+}
+
+void TViewerPanel::applyChange()
+{
+    m_floodRepaint.stop();
+    if (m_paused) return;
+    TViewerLines::Change change = m_lines.takeChange();
+    m_flooded = !change.rebuild && change.appended.size() >= visibleRows();
+    m_lastApply.start();
+    m_model.apply(std::move(change), m_lines);
+}
+
+int TViewerPanel::visibleRows() const
+{
+    const TNmeaViewer *viewer = m_ui.NmeaViewer;
+    return std::max(1, viewer->viewport()->height() /
+                           std::max(1, viewer->verticalHeader()->defaultSectionSize()));
 }
 
 void TViewerPanel::setPaused(bool paused)
@@ -131,7 +160,7 @@ void TViewerPanel::setPaused(bool paused)
         return;
     }
     m_ui.lblPaused->clear();
-    updateLineView();
+    applyChange();
     m_ui.NmeaViewer->followEnd();
 }
 
@@ -161,12 +190,14 @@ void TViewerPanel::chbNoScrollClick(bool checked)
 {
     m_lines.setNoScroll(checked);
     // The user asked for an empty viewer: it empties even while paused.
+    m_floodRepaint.stop();
     m_model.apply(m_lines.takeChange(), m_lines);
 }
 
 void TViewerPanel::btnClearClick()
 {
     m_lines.clear();
+    m_floodRepaint.stop();
     m_model.apply(m_lines.takeChange(), m_lines);
     m_pausedLines = 0;
     if (m_paused) showPausedCount();
@@ -176,7 +207,7 @@ void TViewerPanel::btnClearClick()
 void TViewerPanel::setLongHistory(bool on)
 {
     m_lines.setHistory(on ? TViewerLines::LongHistory : TViewerLines::DefaultHistory);
-    updateLineView();
+    applyChange();
 }
 
 void TViewerPanel::findChanged()

@@ -1,7 +1,10 @@
 #pragma once
 // The traffic viewer and its options: what the dispatcher hands over goes
 // into the display list, and the line view follows the list once per batch
-// unless the user has paused it. Every received line is counted for the
+// unless the user has paused it. While the lines that come between two
+// repaints fill the visible rows anyway, the view repaints at most every
+// FloodRepaintMs: nobody reads lines that show for 20 ms, and each repaint
+// costs the same whatever it shows. Every received line is counted for the
 // "Sentences" view, which shows its table at most four times a second.
 
 #include "mainwindow/viewerlines.h"
@@ -21,6 +24,7 @@ class TViewerPanel : public QObject
     Q_OBJECT
 public:
     static constexpr int StatsIntervalMs = 250;
+    static constexpr int FloodRepaintMs = 40;
 
     TViewerPanel(const TMainFormUi &ui, TMuxSession &session, TUserDialogs &dialogs,
                  QObject *parent = nullptr);
@@ -61,6 +65,8 @@ private:
     void setLongHistory(bool on);
     void findChanged();
     void updateLineView();
+    void applyChange();
+    int visibleRows() const;
     void showPausedCount();
     void statsShown(bool shown);
 
@@ -73,6 +79,9 @@ private:
     QElapsedTimer m_clock;
     QTimer m_statsTimer;
     QTimer m_sentRefresh;
+    QTimer m_floodRepaint;
+    QElapsedTimer m_lastApply;
+    bool m_flooded = false; // the last change filled the visible rows
     quint64 m_refreshes = 0;
     qint64 m_lastPublish = -1;
     qint64 m_pausedLines = 0;

@@ -1,18 +1,21 @@
 // The traffic monitor against the simulated multiplexer: pause, selection
 // and copy across refreshes, scroll-back, find with the source filter,
-// decoded sources, time stamps, sent lines, checksum marks, and the
-// "Sentences" view's counts and rates.
+// decoded sources, time stamps, sent lines, checksum marks, the
+// "Sentences" view's counts and rates, and the repaint pace under a flood.
 
 #include "mainwindow/simfixture.h"
 #include "mainwindow/viewerlist.h"
 #include "mainwindow/viewerpanel.h"
 #include "mainwindow/viewersentences.h"
 #include "nmea/sentence.h"
+#include "session/session.h"
 #include "ui/amadvled.h"
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
@@ -41,6 +44,7 @@ private Q_SLOTS:
     void timeStampsAndSentLines();
     void checksumMarks();
     void sentencesCountsAndRates();
+    void floodRepaintsEveryOtherBatch();
 
 private:
     const TMainFormUi &ui() const { return m_f.ui(); }
@@ -468,6 +472,44 @@ void TestMonitor::sentencesCountsAndRates()
     QCOMPARE(proxy->index(0, TSentenceStats::SentenceColumn).data().toString(),
              QStringLiteral("GPRMC"));
     ui().SentencesView->sortByColumn(TSentenceStats::SentenceColumn, Qt::AscendingOrder);
+}
+
+void TestMonitor::floodRepaintsEveryOtherBatch()
+{
+    const int rows = viewer()->viewport()->height() / viewer()->verticalHeader()->defaultSectionSize();
+    QVERIFY(rows > 1);
+    int n = 0;
+    auto batch = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            panel().ShowSentence(TSentence("$GPXDR,A," + QByteArray::number(++n) + "\r\n"));
+        panel().RefreshViewer();
+    };
+    auto newest = [&] { return shown().value(shown().size() - 1); };
+    const auto numbered = [](int i) { return QStringLiteral("$GPXDR,A,%1").arg(i); };
+
+    // Fewer lines than rows: each batch shows at once.
+    batch(1);
+    QCOMPARE(newest(), numbered(n));
+    batch(1);
+    QCOMPARE(newest(), numbered(n));
+    // A batch that fills the rows shows; the next one right after it waits
+    // for the repaint after next...
+    QElapsedTimer clock;
+    clock.start();
+    batch(rows);
+    QCOMPARE(newest(), numbered(n));
+    const int shownBefore = n;
+    batch(rows);
+    // (A machine that stalled this thread between the two has let the time pass.)
+    if (clock.elapsed() < TViewerPanel::FloodRepaintMs / 2) QCOMPARE(newest(), numbered(shownBefore));
+    // ...and shows without another batch when none comes.
+    QTRY_COMPARE_WITH_TIMEOUT(newest(), numbered(n),
+                              TViewerPanel::FloodRepaintMs + TMuxSession::RefreshMs + 1000);
+    // Pause and resume show everything at once.
+    batch(rows);
+    ui().btnPause->click();
+    ui().btnPause->click();
+    QCOMPARE(newest(), numbered(n));
 }
 
 QTEST_MAIN(TestMonitor)
