@@ -93,6 +93,7 @@ QString TComm::startWorker(const TLinkSettings &settings)
 {
     ++m_generation;
     m_notifyPending = false;
+    m_takeAt = 0;
     m_dropped = 0;
     {
         QMutexLocker locker(&RxLock);

@@ -45,7 +45,12 @@ TMuxSession::TMuxSession(TComm &link, TMuxConfig &config, TSessionHost &host, QO
     connect(&m_overflowTimer, &QTimer::timeout, this, [this] { m_host.overflowOff(); });
 }
 
-TMuxSession::~TMuxSession() = default;
+TMuxSession::~TMuxSession()
+{
+    // Lines the link holds back for this session's next refresh would
+    // otherwise wait, unannounced, for whoever takes them next.
+    m_link.takeLinesAt(0);
+}
 
 bool TMuxSession::isOpen() const
 {
@@ -193,16 +198,24 @@ void TMuxSession::readQueue()
     if (handled) {
         flushLog();
         const qint64 since = m_lastRefresh.isValid() ? m_lastRefresh.elapsed() : RefreshMs;
-        if (since >= RefreshMs)
+        if (since >= RefreshMs) {
             refreshViewer();
-        else if (!m_refreshTimer.isActive()) {
-            m_refreshTimer.start(int(RefreshMs - since));
-            // Lines that come before the refresh are taken with it, without
-            // a wake-up each; a reply that is waited for is not held back.
-            if (m_awaitedKind == rkNone)
-                m_link.takeLinesAt(TComm::steadyNs() + (RefreshMs - since) * 1'000'000);
+            // Lines are coming: the next ones are likely taken with the next
+            // refresh anyway, so they do not wake this thread before it. A
+            // tick that finds none goes back to waking on arrival.
+            holdLinesFor(RefreshMs);
+        } else if (!m_refreshTimer.isActive()) {
+            holdLinesFor(RefreshMs - since);
         }
     }
+}
+
+void TMuxSession::holdLinesFor(qint64 ms)
+{
+    m_refreshTimer.start(int(ms));
+    // Lines that come before the refresh are taken with it, without a
+    // wake-up each; a reply that is waited for is not held back.
+    if (m_awaitedKind == rkNone) m_link.takeLinesAt(TComm::steadyNs() + ms * 1'000'000);
 }
 
 bool TMuxSession::nextLine(QByteArray &line)
@@ -218,8 +231,9 @@ bool TMuxSession::nextLine(QByteArray &line)
 
 void TMuxSession::refreshDue()
 {
-    // From here the link wakes this thread again; what came meanwhile is
-    // taken now.
+    // What came meanwhile is taken now. From here the link wakes this thread
+    // for new lines again, unless lines are still coming (readQueue holds
+    // them for the next refresh).
     m_link.takeLinesAt(0);
     const quint64 before = m_refreshes;
     readQueue();

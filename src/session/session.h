@@ -164,6 +164,7 @@ private:
     void flushLog();
     void setDispatchState(DispatchStateValue state);
     void refreshViewer();
+    void holdLinesFor(qint64 ms);
     void refreshDue();
     bool nextLine(QByteArray &line);
 

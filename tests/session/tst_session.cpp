@@ -13,6 +13,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -28,6 +29,13 @@ struct RecordingHost : TSessionHost {
         return answer;
     }
     void setControlsEnabled(bool on) override { controlsEnabled = on; }
+    void sentenceReceived(const TSentence &sentence) override { received << sentence.Text; }
+    bool got(const QByteArray &head) const
+    {
+        return std::any_of(received.begin(), received.end(),
+                           [&](const QByteArray &text) { return text.startsWith(head); });
+    }
+    QByteArrayList received;
 };
 
 // The settings every whole-configuration write carries, as text.
@@ -63,6 +71,7 @@ private Q_SLOTS:
     void droppedConnectionSurfacesAtTheNextWrite();
     void oldFirmwareAsksAndReadsNothing();
     void unsupportedCapabilityWord();
+    void nextSessionGetsTheLinesHeldBack();
 
 private:
     void start(const TSimSettings &settings = {}, const TSimFaults &faults = {});
@@ -249,6 +258,22 @@ void TestSession::unsupportedCapabilityWord()
              QStringList{QStringLiteral("This version of TVLConfig does not support\rthe connected multiplexer.")});
     QCOMPARE(m_session->HostInterface(), int(hiUnknown)); // ... but the controls stay off
     QVERIFY(!m_host->controlsEnabled);
+}
+
+// Lines that come while a session's refresh is due wait for that refresh
+// without waking it; a session that goes away meanwhile must not leave the
+// next one on the same link unwoken.
+void TestSession::nextSessionGetsTheLinesHeldBack()
+{
+    start();
+    QVERIFY(connectAndRead());
+    m_sim->sendSentence("$GPTXT,01");
+    QVERIFY(QTest::qWaitFor([&] { return m_host->got("$GPTXT,01"); }, 5000));
+    m_session.reset();
+    RecordingHost host;
+    TMuxSession next(*m_link, *m_config, host);
+    m_sim->sendSentence("$GPTXT,02");
+    QVERIFY(QTest::qWaitFor([&] { return host.got("$GPTXT,02"); }, 2000));
 }
 
 QTEST_GUILESS_MAIN(TestSession)
