@@ -1,5 +1,4 @@
 #include "link/rxworker.h"
-#include "link/fdstream.h"
 #include "link/linklog.h"
 
 #include <QHostInfo>
@@ -8,7 +7,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
-#include <cerrno>
 #include <utility>
 
 #if defined(Q_OS_UNIX)
@@ -30,13 +28,6 @@ constexpr qsizetype MaxPendingDatagramLines = 4096;
 // Hosts whose partial lines are kept at once; a busy network beyond this
 // loses the oldest partial line, not memory.
 constexpr size_t MaxPartialSenders = 64;
-// A saturated link then costs about a hundred wake-ups a second, whether the
-// sender writes a few large chunks or a USB bridge many small packets; the
-// lines are still far more current than the window's refresh.
-constexpr int ReadPauseMs = 10;
-// A reply to a write comes within this; until then nothing waits for a pause.
-constexpr int ReplyWindowMs = 250;
-constexpr int StreamWriteTimeoutMs = 1000;
 
 } // namespace
 
@@ -55,12 +46,6 @@ void TRxWorker::open(std::function<void(const QString &)> done)
     m_retry->setSingleShot(true);
     m_retry->setInterval(DeliveryRetryMs);
     connect(m_retry, &QTimer::timeout, this, &TRxWorker::deliver);
-    m_pause = new QTimer(this);
-    m_pause->setSingleShot(true);
-    m_pause->setTimerType(Qt::PreciseTimer); // never early: a pause that ends early finds nothing
-    m_pause->setInterval(ReadPauseMs);
-    connect(m_pause, &QTimer::timeout, this, &TRxWorker::readStream);
-    m_readAtOnce = QDeadlineTimer(ReplyWindowMs); // identification follows the open
 
     QString error;
     switch (m_settings.kind) {
@@ -138,11 +123,6 @@ void TRxWorker::tcpConnectEnded(const QString &error)
         std::exchange(m_opened, {})(error);
         return;
     }
-#if defined(Q_OS_UNIX)
-    // Not from inside the socket's own notification, which the socket goes
-    // on using after this signal.
-    QMetaObject::invokeMethod(this, &TRxWorker::takeOverTcp, Qt::QueuedConnection);
-#else
     m_tcp->setReadBufferSize(PortBufferBytes);
     connect(m_tcp, &QTcpSocket::readyRead, this, &TRxWorker::readStream);
     connect(m_tcp, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
@@ -158,29 +138,6 @@ void TRxWorker::tcpConnectEnded(const QString &error)
     // Bytes that came with the connection.
     if (m_tcp->bytesAvailable() > 0)
         readStream();
-#endif
-}
-
-void TRxWorker::takeOverTcp()
-{
-    if (!m_tcp || !m_opened)
-        return; // shut down meanwhile
-    // What came with the connection is already in the socket's buffer.
-    const QByteArray early = m_tcp->readAll();
-    const int fd = TFdStream::duplicate(m_tcp->socketDescriptor());
-    if (fd < 0) {
-        std::exchange(m_opened, {})(qt_error_string(errno));
-        return;
-    }
-    m_tcp->abort(); // closes its descriptor only: the connection lives on in fd
-    delete m_tcp;
-    m_tcp = nullptr;
-    m_stream = new TFdStream(fd, this);
-    connect(m_stream, &TFdStream::readable, this, &TRxWorker::readStream);
-    std::exchange(m_opened, {})(QString());
-    consume(early.constData(), early.size());
-    deliver();
-    readStream();
 }
 
 QString TRxWorker::openUdp()
@@ -215,9 +172,6 @@ void TRxWorker::shutdown()
     if (m_connectTimer)
         m_connectTimer->stop();
     m_retry->stop();
-    m_pause->stop();
-    delete m_stream;
-    m_stream = nullptr;
     if (m_serial) {
         m_serial->disconnect(this);
         m_serial->close();
@@ -243,68 +197,14 @@ void TRxWorker::shutdown()
 void TRxWorker::setFrameMode(bool on)
 {
     m_frameMode = on;
-    readAtOnce();
     m_assembler.reset();
     m_senderLines.clear();
     if (m_sink)
         m_sink->resetFrame();
 }
 
-bool TRxWorker::batching() const
-{
-    return !m_frameMode && m_readAtOnce.hasExpired();
-}
-
-void TRxWorker::readAtOnce()
-{
-    // A pause under way ends now: the port is watched again, and bytes that
-    // are already waiting wake this thread at once.
-    if (m_stream && m_pause->isActive()) {
-        m_pause->stop();
-        m_stream->setWatching(true);
-    }
-}
-
-void TRxWorker::readOwnStream()
-{
-    m_pause->stop();
-    bool more = true;
-    while (more && m_pending.isEmpty()) {
-        const qint64 n = m_stream->read(m_buffer.data(), ReadChunk);
-        if (n < 0) {
-            // Bytes that came before the end have been read above.
-            m_stream->setWatching(false);
-            m_lastError = m_stream->errorString();
-            lose(m_lastError);
-            return;
-        }
-        if (n == 0)
-            break;
-        consume(m_buffer.data(), n);
-        deliver();
-        // A short read took everything the kernel had.
-        more = n == ReadChunk;
-        if (!more && m_pending.isEmpty() && batching()) {
-            m_stream->setWatching(false);
-            m_pause->start();
-            return;
-        }
-    }
-    if (!m_pending.isEmpty()) {
-        // Room first; deliver() comes back here.
-        m_stream->setWatching(false);
-        m_stalled = true;
-        return;
-    }
-    m_stream->setWatching(true);
-}
-
 void TRxWorker::readStream()
 {
-    if (m_stream) {
-        readOwnStream();
-        return;
-    }
     QIODevice *device = m_serial ? static_cast<QIODevice *>(m_serial) : m_tcp;
     if (!device || !device->isOpen())
         return;
@@ -420,10 +320,6 @@ void TRxWorker::lose(const QString &reason)
 
 TWriteResult TRxWorker::write(const QByteArray &bytes)
 {
-    m_readAtOnce = QDeadlineTimer(ReplyWindowMs);
-    readAtOnce();
-    if (m_stream)
-        return writeStream(bytes);
     if (m_serial)
         return writeSerial(bytes);
     if (m_tcp)
@@ -455,16 +351,6 @@ TWriteResult TRxWorker::writeTcp(const QByteArray &bytes)
     m_tcp->flush();
     if (m_tcp->state() != QAbstractSocket::ConnectedState)
         return failed(lostText());
-    return {true, {}};
-}
-
-TWriteResult TRxWorker::writeStream(const QByteArray &bytes)
-{
-    // The peer has gone; the owner learns it here, at its next write.
-    if (m_lost)
-        return failed(m_lastError);
-    if (!m_stream->writeAll(bytes, StreamWriteTimeoutMs))
-        return failed(m_stream->errorString());
     return {true, {}};
 }
 

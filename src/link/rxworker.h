@@ -10,7 +10,6 @@
 #include "link/linkkind.h"
 #include "link/rxsink.h"
 
-#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -19,7 +18,6 @@
 #include <vector>
 
 class QSerialPort;
-class TFdStream;
 class QTcpSocket;
 class QTimer;
 class QUdpSocket;
@@ -61,10 +59,6 @@ public:
 
 private:
     void readStream();
-    void readOwnStream();
-    bool batching() const;
-    void readAtOnce();
-    void takeOverTcp();
     void readDatagrams();
     void consume(const char *data, qsizetype size);
     TLineAssembler &assemblerFor(const QHostAddress &sender);
@@ -77,7 +71,6 @@ private:
     QString openUdp();
     TWriteResult writeSerial(const QByteArray &bytes);
     TWriteResult writeTcp(const QByteArray &bytes);
-    TWriteResult writeStream(const QByteArray &bytes);
     TWriteResult writeUdp(const QByteArray &bytes);
     static TWriteResult failed(const QString &error) { return {false, error}; }
 
@@ -85,17 +78,10 @@ private:
     const TLinkSettings m_settings;
     const quint64 m_generation;
     QSerialPort *m_serial = nullptr;
-    QTcpSocket *m_tcp = nullptr; // until connected; then m_stream where there is one
-    TFdStream *m_stream = nullptr;
+    QTcpSocket *m_tcp = nullptr;
     QUdpSocket *m_udp = nullptr;
     QTimer *m_retry = nullptr;
     QTimer *m_connectTimer = nullptr;
-    // In line mode a read is followed by this pause, with the port unwatched,
-    // so that one wake-up takes whatever arrived meanwhile however the sender
-    // splits its bytes.
-    QTimer *m_pause = nullptr;
-    // After a write a reply is likely: until then every batch is read at once.
-    QDeadlineTimer m_readAtOnce{0};
     std::function<void(const QString &)> m_opened;
     QList<QHostAddress> m_peers;
     TLineAssembler m_assembler;
