@@ -25,6 +25,7 @@
 #include "xserver.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -47,6 +48,7 @@ namespace {
 
 constexpr int FullRate = 460800;
 constexpr double TargetUiBusyPct = 3;     // at a saturated link
+constexpr double TargetReceiveCpuPct = 0.5; // the link's receive thread, same link
 constexpr double TargetIdleWakeups = 0;   // a second, disconnected
 constexpr double TargetColdStartMs = 500; // start to window mapped
 
@@ -214,6 +216,24 @@ qint64 residentKiB(qint64 pid, const char *key)
     return -1;
 }
 
+// CPU seconds of a process's link receive thread, from its scheduler
+// statistics (nanoseconds on the CPU); the kernel cuts the thread's name to
+// 15 characters. -1 when there is no such thread.
+double receiveThreadCpu(qint64 pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + QLatin1Char('/') + task + QStringLiteral("/comm"));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "tvl.link receiv")
+            continue;
+        QFile stat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        return double(stat.readAll().split(' ').value(0).toLongLong()) / 1e9;
+    }
+    return -1;
+}
+
 // The real program: start to its first sentence, then the full-rate stream.
 void BM_ProgramFullRate(benchmark::State &state)
 {
@@ -252,11 +272,13 @@ void BM_ProgramFullRate(benchmark::State &state)
         QThread::sleep(1);
         const qint64 ticks0 = mainThreadTicks(app.processId());
         const qint64 wakeups0 = mainThreadWakeups(app.processId());
+        const double rx0 = receiveThreadCpu(app.processId());
         QElapsedTimer window;
         window.start();
         QThread::sleep(unsigned(seconds));
         const double wall = double(window.nsecsElapsed()) / 1e9;
         const qint64 ticks = mainThreadTicks(app.processId()) - ticks0;
+        const double rx1 = receiveThreadCpu(app.processId());
         const double busy = 100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) / wall;
         state.counters["ui_busy_pct"] = busy;
         state.counters["ui_wakeups_per_s"] =
@@ -269,6 +291,13 @@ void BM_ProgramFullRate(benchmark::State &state)
         judge(onPlatform("program at a saturated link, UI thread % (X)",
                          "program at a saturated link, UI thread % (offscreen)"),
               busy, TargetUiBusyPct, false, "%");
+        if (rx0 < 0 || rx1 < 0) {
+            benchFail(state, "no receive thread in /proc");
+            break;
+        }
+        const double rxPct = 100.0 * (rx1 - rx0) / wall;
+        state.counters["receive_thread_pct"] = rxPct;
+        judge("program at a saturated link, receive thread %", rxPct, TargetReceiveCpuPct, false, "%");
     }
 }
 BENCHMARK(BM_ProgramFullRate)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
