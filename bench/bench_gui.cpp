@@ -216,10 +216,15 @@ qint64 residentKiB(qint64 pid, const char *key)
     return -1;
 }
 
-// CPU seconds of a process's link receive thread, from its scheduler
-// statistics (nanoseconds on the CPU); the kernel cuts the thread's name to
-// 15 characters. -1 when there is no such thread.
-double receiveThreadCpu(qint64 pid)
+// A process's link receive thread from its scheduler statistics: seconds on
+// the CPU and the times it was put on one (its wake-ups); the kernel cuts the
+// thread's name to 15 characters. cpu is -1 when there is no such thread.
+struct ReceiveThreadStat {
+    double cpu = -1;
+    qint64 runs = 0;
+};
+
+ReceiveThreadStat receiveThreadStat(qint64 pid)
 {
     const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
     for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -228,10 +233,11 @@ double receiveThreadCpu(qint64 pid)
             continue;
         QFile stat(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
         if (!stat.open(QIODevice::ReadOnly))
-            return -1;
-        return double(stat.readAll().split(' ').value(0).toLongLong()) / 1e9;
+            return {};
+        const QList<QByteArray> fields = stat.readAll().trimmed().split(' ');
+        return {double(fields.value(0).toLongLong()) / 1e9, fields.value(2).toLongLong()};
     }
-    return -1;
+    return {};
 }
 
 // The real program: start to its first sentence, then the full-rate stream.
@@ -272,13 +278,13 @@ void BM_ProgramFullRate(benchmark::State &state)
         QThread::sleep(1);
         const qint64 ticks0 = mainThreadTicks(app.processId());
         const qint64 wakeups0 = mainThreadWakeups(app.processId());
-        const double rx0 = receiveThreadCpu(app.processId());
+        const ReceiveThreadStat rx0 = receiveThreadStat(app.processId());
         QElapsedTimer window;
         window.start();
         QThread::sleep(unsigned(seconds));
         const double wall = double(window.nsecsElapsed()) / 1e9;
         const qint64 ticks = mainThreadTicks(app.processId()) - ticks0;
-        const double rx1 = receiveThreadCpu(app.processId());
+        const ReceiveThreadStat rx1 = receiveThreadStat(app.processId());
         const double busy = 100.0 * double(ticks) / double(sysconf(_SC_CLK_TCK)) / wall;
         state.counters["ui_busy_pct"] = busy;
         state.counters["ui_wakeups_per_s"] =
@@ -291,12 +297,13 @@ void BM_ProgramFullRate(benchmark::State &state)
         judge(onPlatform("program at a saturated link, UI thread % (X)",
                          "program at a saturated link, UI thread % (offscreen)"),
               busy, TargetUiBusyPct, false, "%");
-        if (rx0 < 0 || rx1 < 0) {
+        if (rx0.cpu < 0 || rx1.cpu < 0) {
             benchFail(state, "no receive thread in /proc");
             break;
         }
-        const double rxPct = 100.0 * (rx1 - rx0) / wall;
+        const double rxPct = 100.0 * (rx1.cpu - rx0.cpu) / wall;
         state.counters["receive_thread_pct"] = rxPct;
+        state.counters["receive_wakeups_per_s"] = double(rx1.runs - rx0.runs) / wall;
         judge("program at a saturated link, receive thread %", rxPct, TargetReceiveCpuPct, false, "%");
     }
 }

@@ -24,7 +24,7 @@ class TViewerPanel : public QObject
     Q_OBJECT
 public:
     static constexpr int StatsIntervalMs = 250;
-    static constexpr int FloodRepaintMs = 40;
+    static constexpr int FloodRepaintMs = 60;
 
     TViewerPanel(const TMainFormUi &ui, TMuxSession &session, TUserDialogs &dialogs,
                  QObject *parent = nullptr);
