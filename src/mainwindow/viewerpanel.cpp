@@ -93,8 +93,8 @@ void TViewerPanel::ShowSentence(const TSentence &sentence)
 
 void TViewerPanel::sentenceReceived(const TSentence &sentence)
 {
-    m_stats.add(TViewerLines::lookupKey(sentence), TLineSource::of(sentence),
-                sentence.TagBlock + sentence.Text, CheckLine(sentence.Text), m_clock.elapsed());
+    m_stats.add(TViewerLines::lookupKey(sentence), TLineSource::of(sentence), sentence.TagBlock,
+                sentence.Text, CheckLine(sentence.Text), m_clock.elapsed());
 }
 
 void TViewerPanel::sentenceSent(const QByteArray &sentence)

@@ -4,18 +4,11 @@
 
 TSentenceStats::TSentenceStats(QObject *parent) : QAbstractTableModel(parent) {}
 
-QByteArray TSentenceStats::hashKey(const QByteArray &key, const TLineSource &source)
+void TSentenceStats::add(const QByteArray &key, const TLineSource &source,
+                         const QByteArray &tagBlock, const QByteArray &text, TLineCheck check,
+                         qint64 now)
 {
-    const uint32_t code = source.code();
-    QByteArray out = key;
-    out.append(char(0)).append(char(code >> 16)).append(char(code >> 8)).append(char(code));
-    return out;
-}
-
-void TSentenceStats::add(const QByteArray &key, const TLineSource &source, const QByteArray &line,
-                         TLineCheck check, qint64 now)
-{
-    const QByteArray hash = hashKey(key, source);
+    const Key hash{key, source.code()};
     auto at = m_index.constFind(hash);
     if (at == m_index.cend()) {
         at = m_index.insert(hash, int(m_entries.size()));
@@ -29,7 +22,8 @@ void TSentenceStats::add(const QByteArray &key, const TLineSource &source, const
     ++e.count;
     if (check != TLineCheck::Ok) ++e.errors;
     e.last = now;
-    e.lastLine = line;
+    e.lastTagBlock = tagBlock;
+    e.lastText = text;
     e.recent.push_back(now);
     while (e.recent.front() <= now - RateWindowMs)
         e.recent.pop_front();
@@ -71,7 +65,7 @@ void TSentenceStats::clear()
 
 int TSentenceStats::rowOf(const QByteArray &key, const TLineSource &source) const
 {
-    const int row = m_index.value(hashKey(key, source), -1);
+    const int row = m_index.value(Key{key, source.code()}, -1);
     return row < m_shown ? row : -1;
 }
 
@@ -128,7 +122,7 @@ QVariant TSentenceStats::data(const QModelIndex &index, int role) const
     case ErrorsColumn:
         return QString::number(e.errors);
     case LastLineColumn:
-        return QString::fromLatin1(e.lastLine);
+        return QString::fromLatin1(e.lastLine());
     default:
         return {};
     }

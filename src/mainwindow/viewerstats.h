@@ -33,9 +33,10 @@ public:
 
     explicit TSentenceStats(QObject *parent = nullptr);
 
-    // now: a steady clock in milliseconds (not the time of day).
-    void add(const QByteArray &key, const TLineSource &source, const QByteArray &line,
-             TLineCheck check, qint64 now);
+    // now: a steady clock in milliseconds (not the time of day). The line is
+    // kept as its two parts, without copying either.
+    void add(const QByteArray &key, const TLineSource &source, const QByteArray &tagBlock,
+             const QByteArray &text, TLineCheck check, qint64 now);
     // Shows what was counted, as of now.
     void publish(qint64 now);
     void clear();
@@ -47,7 +48,9 @@ public:
         qint64 errors = 0;
         qint64 first = 0;
         qint64 last = 0;
-        QByteArray lastLine;
+        QByteArray lastTagBlock;
+        QByteArray lastText;
+        QByteArray lastLine() const { return lastTagBlock + lastText; }
         std::deque<qint64> recent; // arrival times within the rate window
     };
     // Lines per second as of now.
@@ -63,10 +66,15 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
-    static QByteArray hashKey(const QByteArray &key, const TLineSource &source);
+    struct Key {
+        QByteArray address;
+        uint32_t source;
+        bool operator==(const Key &) const = default;
+        friend size_t qHash(const Key &k, size_t seed = 0) { return qHashMulti(seed, k.address, k.source); }
+    };
 
     std::deque<Entry> m_entries;
-    QHash<QByteArray, int> m_index;
+    QHash<Key, int> m_index;
     int m_shown = 0;
     qint64 m_now = 0;
 };

@@ -176,7 +176,7 @@ void TestViewerModel::rateOfRegularTalkers()
     const qint64 start = 1000000;
     qint64 now = start;
     for (; now <= start + seconds * 1000; now += intervalMs)
-        stats.add("GPRMC", {}, "$GPRMC,1*56", TLineCheck::Ok, now);
+        stats.add("GPRMC", {}, {}, "$GPRMC,1*56", TLineCheck::Ok, now);
     now -= intervalMs;
     stats.publish(now + intervalMs / 2);
     QCOMPARE(stats.rowCount(), 1);
@@ -191,7 +191,7 @@ void TestViewerModel::silentTalkerFades()
     TSentenceStats stats;
     qint64 now = 0;
     for (int i = 0; i < 100; ++i, now += 100)
-        stats.add("SDDBT", {skChannel, 3, 255}, "$SDDBT,1", TLineCheck::Wrong, now);
+        stats.add("SDDBT", {skChannel, 3, 255}, {}, "$SDDBT,1", TLineCheck::Wrong, now);
     stats.publish(now + 2400);
     QCOMPARE(stats.index(0, TSentenceStats::AgeColumn).data().toString(), QStringLiteral("2.5"));
     QCOMPARE(stats.index(0, TSentenceStats::RateColumn).data().toString(), QStringLiteral("5.0"));
@@ -206,8 +206,8 @@ void TestViewerModel::rowsShowOnPublish()
 {
     TSentenceStats stats;
     QAbstractItemModelTester tester(&stats);
-    stats.add("GPRMC", {}, "$GPRMC,1", TLineCheck::Ok, 0);
-    stats.add("GPRMC", {skChannel, 1, 255}, "$GPRMC,1", TLineCheck::Ok, 0);
+    stats.add("GPRMC", {}, {}, "$GPRMC,1", TLineCheck::Ok, 0);
+    stats.add("GPRMC", {skChannel, 1, 255}, {}, "$GPRMC,1", TLineCheck::Ok, 0);
     QCOMPARE(stats.rowCount(), 0);
     QCOMPARE(stats.rowOf("GPRMC", {}), -1);
     stats.publish(10);
