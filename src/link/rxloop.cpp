@@ -22,12 +22,6 @@
 namespace
 {
 
-// While lines wait for room in RxQueue the port is left unread, so the
-// kernel and TCP flow control hold the sender back; they are offered again
-// after this pause, or at once when the consumer takes lines.
-constexpr int DeliveryRetryMs = 5;
-constexpr int WriteTimeoutMs = 1000;
-
 void makeNonBlocking(int fd)
 {
     const int flags = ::fcntl(fd, F_GETFL);

@@ -18,10 +18,6 @@
 namespace {
 
 constexpr qsizetype ReadChunk = 64 * 1024;
-// While the consumer holds the queue lock, finished lines wait here and are
-// offered again after this pause; reading goes on meanwhile.
-constexpr int DeliveryRetryMs = 5;
-constexpr int SerialWriteTimeoutMs = 1000;
 // The port's own buffer stays small, so that a paused reader leaves the data
 // in the kernel, where flow control holds the sender back.
 constexpr qint64 PortBufferBytes = 64 * 1024;
@@ -78,7 +74,8 @@ void TRxWorker::open(std::function<void(const QString &)> done)
     // runs the owner's closures.
     if (m_queue->isValid()) {
         m_queueNotifier = new QSocketNotifier(m_queue->fd(), QSocketNotifier::Read, this);
-        connect(m_queueNotifier, &QSocketNotifier::activated, this, [this] { m_queue->runQueued(); });
+        connect(m_queueNotifier, &QSocketNotifier::activated, this,
+                [this] { m_queue->runQueued(); });
     }
 #endif
 
@@ -405,7 +402,7 @@ TWriteResult TRxWorker::writeSerial(const QByteArray &bytes)
     if (m_serial->write(bytes) != bytes.size())
         return failed(m_serial->errorString());
     m_serial->flush();
-    if (m_serial->bytesToWrite() > 0 && !m_serial->waitForBytesWritten(SerialWriteTimeoutMs))
+    if (m_serial->bytesToWrite() > 0 && !m_serial->waitForBytesWritten(WriteTimeoutMs))
         return failed(m_serial->errorString());
     return {true, {}};
 }

@@ -8,8 +8,8 @@
 //
 // On Unix, once a serial port is open or a TCP connection is made, the thread
 // leaves Qt's event loop for a poll() loop of its own on the port's descriptor
-// and the control queue's (see rxloop.cpp): a wake-up there costs about a
-// third of one through Qt's notifier, socket buffer and glib main loop.
+// and the control queue's (see rxloop.cpp): a wake-up there costs about half
+// of one through Qt's notifier, socket buffer and glib main loop.
 
 #include "link/lineassembler.h"
 #include "link/linkkind.h"
@@ -87,6 +87,12 @@ private:
     TWriteResult writeTcp(const QByteArray &bytes);
     TWriteResult writeUdp(const QByteArray &bytes);
     static TWriteResult failed(const QString &error) { return {false, error}; }
+    // Lines that found no room in RxQueue (full, or the consumer holds its
+    // lock) are offered again after this pause, or at once when the consumer
+    // takes lines; meanwhile a stream port is left unread, so the kernel and
+    // TCP flow control hold the sender back.
+    static constexpr int DeliveryRetryMs = 5;
+    static constexpr int WriteTimeoutMs = 1000;
 #if defined(Q_OS_UNIX)
     // rxloop.cpp: the worker's own loop on a stream port's descriptor.
     bool ownLoopPossible() const;
