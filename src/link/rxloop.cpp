@@ -5,8 +5,10 @@
 // saturated link. Here a wake-up is one poll() and one read() into our own
 // buffer; the owner's requests arrive through the work queue's descriptor.
 
-#include "link/linklog.h"
 #include "link/rxworker.h"
+
+#if defined(Q_OS_UNIX)
+
 #include "link/workqueue.h"
 
 #include <QDeadlineTimer>
@@ -145,3 +147,5 @@ TWriteResult TRxWorker::writePort(const QByteArray &bytes)
     }
     return {true, {}};
 }
+
+#endif // Q_OS_UNIX

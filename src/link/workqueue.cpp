@@ -1,5 +1,7 @@
 #include "link/workqueue.h"
 
+#if defined(Q_OS_UNIX)
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -107,3 +109,5 @@ void TWorkQueue::close()
     m_items.clear();
     m_ran.wakeAll();
 }
+
+#endif // Q_OS_UNIX
