@@ -41,7 +41,7 @@ TComm::~TComm()
 
 template <typename F> void TComm::runOnWorker(F &&f)
 {
-    QMetaObject::invokeMethod(m_worker, std::forward<F>(f), Qt::BlockingQueuedConnection);
+    m_worker->call(std::forward<F>(f));
 }
 
 LinkKindValue TComm::Open(LinkKindValue kind, const QString &address, int parameter)
@@ -165,7 +165,7 @@ void TComm::stopWorker()
     TRxWorker *worker = m_worker;
     m_thread = nullptr;
     m_worker = nullptr;
-    QMetaObject::invokeMethod(worker, [worker] { worker->shutdown(); }, Qt::BlockingQueuedConnection);
+    worker->call([worker] { worker->shutdown(); });
     thread->quit();
     if (thread->wait(ShutdownWaitMs)) {
         delete thread;
@@ -239,8 +239,10 @@ void TComm::resumeWorker()
 {
     // Under RxLock, where the receive side set the flag.
     m_waitingForRoom = false;
-    if (m_worker)
-        QMetaObject::invokeMethod(m_worker, &TRxWorker::deliver, Qt::QueuedConnection);
+    if (m_worker) {
+        TRxWorker *worker = m_worker;
+        worker->post([worker] { worker->deliver(); });
+    }
 }
 
 QList<QByteArray> TComm::takeLines()

@@ -4,22 +4,20 @@
 #include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
 #include <utility>
 
 #if defined(Q_OS_UNIX)
+#include "link/workqueue.h"
 #include <sys/socket.h>
 #endif
 
 namespace {
 
 constexpr qsizetype ReadChunk = 64 * 1024;
-// While the consumer holds the queue lock, finished lines wait here and are
-// offered again after this pause; reading goes on meanwhile.
-constexpr int DeliveryRetryMs = 5;
-constexpr int SerialWriteTimeoutMs = 1000;
 // The port's own buffer stays small, so that a paused reader leaves the data
 // in the kernel, where flow control holds the sender back.
 constexpr qint64 PortBufferBytes = 64 * 1024;
@@ -34,9 +32,34 @@ constexpr size_t MaxPartialSenders = 64;
 TRxWorker::TRxWorker(TRxSink *sink, const TLinkSettings &settings, quint64 generation)
     : m_sink(sink), m_settings(settings), m_generation(generation)
 {
+#if defined(Q_OS_UNIX)
+    m_queue = std::make_unique<TWorkQueue>();
+#endif
 }
 
 TRxWorker::~TRxWorker() = default;
+
+void TRxWorker::call(const std::function<void()> &f)
+{
+#if defined(Q_OS_UNIX)
+    if (m_queue->isValid()) {
+        m_queue->call(f);
+        return;
+    }
+#endif
+    QMetaObject::invokeMethod(this, f, Qt::BlockingQueuedConnection);
+}
+
+void TRxWorker::post(std::function<void()> f)
+{
+#if defined(Q_OS_UNIX)
+    if (m_queue->isValid()) {
+        m_queue->post(std::move(f));
+        return;
+    }
+#endif
+    QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+}
 
 void TRxWorker::open(std::function<void(const QString &)> done)
 {
@@ -46,6 +69,15 @@ void TRxWorker::open(std::function<void(const QString &)> done)
     m_retry->setSingleShot(true);
     m_retry->setInterval(DeliveryRetryMs);
     connect(m_retry, &QTimer::timeout, this, &TRxWorker::deliver);
+#if defined(Q_OS_UNIX)
+    // Until our own loop takes over (and for UDP throughout), Qt's loop
+    // runs the owner's closures.
+    if (m_queue->isValid()) {
+        m_queueNotifier = new QSocketNotifier(m_queue->fd(), QSocketNotifier::Read, this);
+        connect(m_queueNotifier, &QSocketNotifier::activated, this,
+                [this] { m_queue->runQueued(); });
+    }
+#endif
 
     QString error;
     switch (m_settings.kind) {
@@ -55,6 +87,12 @@ void TRxWorker::open(std::function<void(const QString &)> done)
     default: error = QStringLiteral("Unknown link kind"); break;
     }
     std::exchange(m_opened, {})(error);
+#if defined(Q_OS_UNIX)
+    // Entered at once: one more turn of Qt's loop would let the port's own
+    // notifier read bytes into its buffer, where our loop never looks.
+    if (m_fd >= 0)
+        runLoop();
+#endif
 }
 
 QString TRxWorker::openSerial()
@@ -78,6 +116,12 @@ QString TRxWorker::openSerial()
     m_serial->setRequestToSend(false);
     m_serial->clearError();
     m_serial->setReadBufferSize(PortBufferBytes);
+#if defined(Q_OS_UNIX)
+    if (ownLoopPossible()) {
+        m_fd = int(m_serial->handle());
+        return {};
+    }
+#endif
 
     connect(m_serial, &QSerialPort::readyRead, this, &TRxWorker::readStream);
     connect(m_serial, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
@@ -123,6 +167,10 @@ void TRxWorker::tcpConnectEnded(const QString &error)
         std::exchange(m_opened, {})(error);
         return;
     }
+#if defined(Q_OS_UNIX)
+    if (takeOverTcp())
+        return;
+#endif
     m_tcp->setReadBufferSize(PortBufferBytes);
     connect(m_tcp, &QTcpSocket::readyRead, this, &TRxWorker::readStream);
     connect(m_tcp, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
@@ -172,6 +220,10 @@ void TRxWorker::shutdown()
     if (m_connectTimer)
         m_connectTimer->stop();
     m_retry->stop();
+#if defined(Q_OS_UNIX)
+    closePort();
+    m_queue->close();
+#endif
     if (m_serial) {
         m_serial->disconnect(this);
         m_serial->close();
@@ -292,11 +344,21 @@ void TRxWorker::consume(const char *data, qsizetype size)
         m_assembler.feed(data, size, m_pending);
 }
 
+bool TRxWorker::offerPending()
+{
+    return m_pending.isEmpty() || !m_sink || m_sink->offerLines(m_pending);
+}
+
 void TRxWorker::deliver()
 {
     if (m_pending.isEmpty() || !m_sink)
         return;
-    if (!m_sink->offerLines(m_pending)) {
+    const bool all = offerPending();
+#if defined(Q_OS_UNIX)
+    if (m_looping)
+        return; // our loop retries on its own time-out and reads on by itself
+#endif
+    if (!all) {
         if (!m_retry->isActive())
             m_retry->start();
         return;
@@ -320,6 +382,10 @@ void TRxWorker::lose(const QString &reason)
 
 TWriteResult TRxWorker::write(const QByteArray &bytes)
 {
+#if defined(Q_OS_UNIX)
+    if (m_fd >= 0)
+        return writePort(bytes);
+#endif
     if (m_serial)
         return writeSerial(bytes);
     if (m_tcp)
@@ -336,7 +402,7 @@ TWriteResult TRxWorker::writeSerial(const QByteArray &bytes)
     if (m_serial->write(bytes) != bytes.size())
         return failed(m_serial->errorString());
     m_serial->flush();
-    if (m_serial->bytesToWrite() > 0 && !m_serial->waitForBytesWritten(SerialWriteTimeoutMs))
+    if (m_serial->bytesToWrite() > 0 && !m_serial->waitForBytesWritten(WriteTimeoutMs))
         return failed(m_serial->errorString());
     return {true, {}};
 }

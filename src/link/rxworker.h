@@ -2,9 +2,14 @@
 // The receive side of the device link. One worker per open connection lives on
 // its own thread: it creates the port or socket there, assembles lines (or
 // bootloader frames), hands them to its sink (the link's RxQueue), and
-// performs the writes that the owner asks for through blocking queued calls.
-// It never waits for the owner's thread, so a consumer that holds the queue
-// lock while it writes cannot deadlock it.
+// performs the writes that the owner asks for through call(). It never waits
+// for the owner's thread, so a consumer that holds the queue lock while it
+// writes cannot deadlock it.
+//
+// On Unix, once a serial port is open or a TCP connection is made, the thread
+// leaves Qt's event loop for a poll() loop of its own on the port's descriptor
+// and the control queue's (see rxloop.cpp): a wake-up there costs about half
+// of one through Qt's notifier, socket buffer and glib main loop.
 
 #include "link/lineassembler.h"
 #include "link/linkkind.h"
@@ -15,12 +20,15 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QSerialPort;
 class QTcpSocket;
+class QSocketNotifier;
 class QTimer;
 class QUdpSocket;
+class TWorkQueue;
 
 struct TLinkSettings {
     LinkKindValue kind = lkClosed;
@@ -44,6 +52,11 @@ public:
     TRxWorker(TRxSink *sink, const TLinkSettings &settings, quint64 generation);
     ~TRxWorker() override;
 
+    // Any thread: f runs on the worker's thread, in order; call() returns
+    // once it has run.
+    void call(const std::function<void()> &f);
+    void post(std::function<void()> f);
+
     // Everything below runs on the worker's thread.
     // Opens the port or socket and calls done once, with an empty text on
     // success or the port's or socket layer's error text. A TCP connect
@@ -63,6 +76,7 @@ private:
     void consume(const char *data, qsizetype size);
     TLineAssembler &assemblerFor(const QHostAddress &sender);
     void dropEndedLines();
+    bool offerPending();
     void lose(const QString &reason);
     bool fromPeer(const QHostAddress &sender) const;
     QString openSerial();
@@ -73,6 +87,22 @@ private:
     TWriteResult writeTcp(const QByteArray &bytes);
     TWriteResult writeUdp(const QByteArray &bytes);
     static TWriteResult failed(const QString &error) { return {false, error}; }
+    // Lines that found no room in RxQueue (full, or the consumer holds its
+    // lock) are offered again after this pause, or at once when the consumer
+    // takes lines; meanwhile a stream port is left unread, so the kernel and
+    // TCP flow control hold the sender back.
+    static constexpr int DeliveryRetryMs = 5;
+    static constexpr int WriteTimeoutMs = 1000;
+#if defined(Q_OS_UNIX)
+    // rxloop.cpp: the worker's own loop on a stream port's descriptor.
+    bool ownLoopPossible() const;
+    bool takeOverTcp();
+    void runLoop();
+    void readPort(short events);
+    void portGone(int error);
+    TWriteResult writePort(const QByteArray &bytes);
+    void closePort();
+#endif
 
     TRxSink *m_sink;
     const TLinkSettings m_settings;
@@ -99,4 +129,12 @@ private:
     bool m_frameMode = false;
     bool m_stalled = false; // a stream port left unread while lines wait
     bool m_lost = false;
+#if defined(Q_OS_UNIX)
+    std::unique_ptr<TWorkQueue> m_queue;
+    QSocketNotifier *m_queueNotifier = nullptr; // while Qt's loop runs
+    int m_fd = -1;          // the stream port our own loop reads
+    bool m_ownsFd = false;  // TCP: a duplicate taken from the socket
+    bool m_looping = false;
+    bool m_portGone = false; // no longer polled; writes report m_lastError
+#endif
 };
