@@ -15,7 +15,9 @@
 #include <QSerialPort>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -23,6 +25,11 @@
 
 namespace
 {
+
+qint64 steadyMs()
+{
+    return QDeadlineTimer::current().deadline();
+}
 
 void makeNonBlocking(int fd)
 {
@@ -72,7 +79,9 @@ void TRxWorker::runLoop()
         const bool waiting = !m_pending.isEmpty() && m_sink;
         const bool watchPort = !waiting && !m_portGone;
         pollfd fds[2] = {{m_queue->fd(), POLLIN, 0}, {m_fd, POLLIN, 0}};
-        const int ready = ::poll(fds, watchPort ? 2 : 1, waiting ? DeliveryRetryMs : -1);
+        const bool batching = watchPort && m_batching;
+        const int ready =
+            ::poll(fds, watchPort ? 2 : 1, waiting ? DeliveryRetryMs : batching ? BatchLimitMs : -1);
         if (ready < 0 && errno != EINTR) {
             // Never seen; without this the loop would spin.
             portGone(errno);
@@ -84,6 +93,8 @@ void TRxWorker::runLoop()
             offerPending();
         else if (watchPort && fds[1].revents)
             readPort(fds[1].revents);
+        else if (batching && m_batching && ready == 0)
+            readPort(0); // fewer bytes than the mark came in time: take them now
     }
     m_looping = false;
 }
@@ -92,10 +103,29 @@ void TRxWorker::readPort(short events)
 {
     const ssize_t n = ::read(m_fd, m_buffer.data(), m_buffer.size());
     if (n > 0) {
+        const qint64 now = steadyMs();
+        const bool flowing = m_lastReadMs >= 0 && now - m_lastReadMs < BatchWaitMs;
+        m_lastReadMs = now;
+        // The rate over the last RateWindowMs or more of reading.
+        if (m_rateSince < 0) {
+            m_rateSince = now;
+            m_rateBytes = 0;
+        } else {
+            m_rateBytes += n;
+            if (now - m_rateSince >= RateWindowMs) {
+                m_bytesPerMs = double(m_rateBytes) / double(now - m_rateSince);
+                m_rateSince = now;
+                m_rateBytes = 0;
+            }
+        }
+        if (m_bytesPerMs > 0 && (m_batching || (flowing && mayBatch())))
+            setLowWater(int(std::clamp(m_bytesPerMs * BatchWaitMs, 1.0, double(MaxLowWater))));
         consume(m_buffer.data(), n);
         offerPending();
         return;
     }
+    // Nothing waited at the end of a batch: the flow has stopped.
+    if (m_batching && n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) setBatching(false);
     const int error = n < 0 ? errno : 0;
     const bool hungUp = events & (POLLHUP | POLLERR | POLLNVAL);
     const bool nothingNow = n < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR);
@@ -118,9 +148,37 @@ void TRxWorker::portGone(int error)
     lose(m_lastError);
 }
 
+void TRxWorker::setBatching(bool on)
+{
+    if (on) return;
+    setLowWater(1);
+    // The next flow measures its own rate.
+    m_rateSince = -1;
+    m_bytesPerMs = 0;
+}
+
+void TRxWorker::setLowWater(int bytes)
+{
+    if (m_fd < 0 || m_serial) return;
+    // Small changes of the rate are not worth a system call.
+    if (bytes > 1 && m_lowWater > 1 && std::abs(bytes - m_lowWater) * 4 < m_lowWater) return;
+    if (bytes == m_lowWater) return;
+    if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes) != 0) return;
+    m_lowWater = bytes;
+    m_batching = bytes > 1;
+}
+
+bool TRxWorker::mayBatch() const
+{
+    return !m_serial && !m_frameMode && steadyMs() >= m_readAtOnceUntil;
+}
+
 TWriteResult TRxWorker::writePort(const QByteArray &bytes)
 {
     if (m_portGone) return failed(m_lastError);
+    // The answer is read as soon as its first bytes come.
+    m_readAtOnceUntil = steadyMs() + ReplyWindowMs;
+    setBatching(false);
     const QDeadlineTimer deadline(WriteTimeoutMs);
     const char *data = bytes.constData();
     qsizetype left = bytes.size();

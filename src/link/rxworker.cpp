@@ -249,6 +249,9 @@ void TRxWorker::shutdown()
 void TRxWorker::setFrameMode(bool on)
 {
     m_frameMode = on;
+#if defined(Q_OS_UNIX)
+    if (on) setBatching(false);
+#endif
     m_assembler.reset();
     m_senderLines.clear();
     if (m_sink)

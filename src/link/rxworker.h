@@ -102,6 +102,22 @@ private:
     void portGone(int error);
     TWriteResult writePort(const QByteArray &bytes);
     void closePort();
+    void setBatching(bool on);
+    void setLowWater(int bytes);
+    bool mayBatch() const;
+    // While lines keep coming over TCP, the port wakes the loop only once
+    // about BatchWaitMs worth of bytes wait (by the rate seen so far), or
+    // BatchLimitMs after the loop last looked: a sender that writes a
+    // little every few milliseconds wakes it some 50 times a second instead
+    // of hundreds, by its own bytes rather than a timer, and no line waits
+    // much longer than the consumer's own refresh. Reads that come closer
+    // together than BatchWaitMs count as flowing. Not after a write (a
+    // reply is due), nor in frame mode.
+    static constexpr int BatchWaitMs = 20;
+    static constexpr int BatchLimitMs = 40;
+    static constexpr int MaxLowWater = 4096;
+    static constexpr int RateWindowMs = 100;
+    static constexpr int ReplyWindowMs = 250;
 #endif
 
     TRxSink *m_sink;
@@ -136,5 +152,12 @@ private:
     bool m_ownsFd = false;  // TCP: a duplicate taken from the socket
     bool m_looping = false;
     bool m_portGone = false; // no longer polled; writes report m_lastError
+    bool m_batching = false;     // TCP: the port has a low-water mark
+    int m_lowWater = 1;
+    double m_bytesPerMs = 0;     // the port's rate while lines flow; 0 unknown
+    qint64 m_rateSince = -1;     // steady clock: the rate's window began
+    qint64 m_rateBytes = 0;
+    qint64 m_lastReadMs = -1;    // steady clock of the last read that got bytes
+    qint64 m_readAtOnceUntil = 0; // steady clock: a reply is due until then
 #endif
 };

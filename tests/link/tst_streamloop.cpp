@@ -1,6 +1,8 @@
 // The stream links (serial, TCP) read their port in a poll loop of their own
 // on the receive thread; the owner's writes and the shutdown reach it through
-// a control descriptor while it reads or waits for room.
+// a control descriptor while it reads or waits for room. While lines flow
+// over TCP the port wakes the loop only for a batch of bytes; what is left
+// when the flow stops still arrives.
 #include "link/comm.h"
 #include "ptypair.h"
 
@@ -12,6 +14,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -93,6 +96,7 @@ private Q_SLOTS:
     void closeWhileWaitingForRoom_data();
     void closeWhileWaitingForRoom();
     void vanishingSerialPortIsReportedOnce();
+    void lastLinesOfAFlowArrive();
 
 private:
     void kinds();
@@ -273,6 +277,49 @@ void TestStreamLoop::vanishingSerialPortIsReportedOnce()
     QVERIFY(!link.Write("$PKLVVER"));
     QCOMPARE(link.LinkKind, lkSerial); // the user closes it
     link.Close();
+}
+
+void TestStreamLoop::lastLinesOfAFlowArrive()
+{
+    // A sender that writes a line every 2 ms makes the link wait for
+    // batches; when it stops, the few bytes short of a batch and a single
+    // line after a pause still arrive, and so does a reply to a write.
+    TComm link(QList<TSerialPortEntry>{});
+    const Peer peer = open(link, QStringLiteral("TCP"));
+    QVERIFY(peer.socket);
+    const int fd = peer.fd();
+    constexpr int Flow = 300;
+    std::thread sender([fd] {
+        for (int i = 0; i < Flow; ++i) {
+            const QByteArray line = numbered(i);
+            writeAllFd(fd, line.constData(), line.size(), 5000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    Lines lines;
+    QDeadlineTimer deadline(10000);
+    while (lines.size() < Flow && !deadline.hasExpired()) {
+        lines += link.takeLines();
+        QTest::qWait(1);
+    }
+    sender.join();
+    QCOMPARE(lines.size(), Flow);
+    QCOMPARE(lines.last(), numbered(Flow - 1));
+
+    QTest::qWait(100);
+    const QByteArray late = numbered(Flow);
+    writeAllFd(fd, late.constData(), late.size(), 5000);
+    Lines after;
+    QTRY_VERIFY_WITH_TIMEOUT(!(after += link.takeLines()).isEmpty(), 5000);
+    QCOMPARE(after, Lines{late});
+
+    QVERIFY(link.Write("$PKLVVER"));
+    QCOMPARE(readFd(fd, 15), QByteArray("$PKLVVER*40\r\n\r\n"));
+    const QByteArray reply = "$PKLVVER,3.10.1*00\r\n";
+    writeAllFd(fd, reply.constData(), reply.size(), 5000);
+    after.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(!(after += link.takeLines()).isEmpty(), 5000);
+    QCOMPARE(after, Lines{reply});
 }
 
 QTEST_GUILESS_MAIN(TestStreamLoop)
