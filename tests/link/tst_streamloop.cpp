@@ -53,6 +53,18 @@ QByteArray readFd(int fd, qsizetype size, int timeoutMs = 5000)
     return out;
 }
 
+// Takes lines as they come until there are count of them or time is up.
+Lines takeLines(TComm &link, qsizetype count, int timeoutMs)
+{
+    Lines lines;
+    QDeadlineTimer deadline(timeoutMs);
+    while (lines.size() < count && !deadline.hasExpired()) {
+        lines += link.takeLines();
+        QTest::qWait(1);
+    }
+    return lines;
+}
+
 bool waitForFullQueue(TComm &link, qsizetype bound)
 {
     QDeadlineTimer deadline(10000);
@@ -191,12 +203,7 @@ void TestStreamLoop::writeGoesOutWhileLinesWaitForRoom()
         kind == QLatin1String("TCP") ? "$PKLVVER*40\r\n\r\n" : "$PKLVVER*40\r\n";
     const QByteArray reply = readFd(fd, expected.size());
 
-    Lines lines;
-    QDeadlineTimer deadline(20000);
-    while (lines.size() < Total && !deadline.hasExpired()) {
-        lines += link.takeLines();
-        QTest::qWait(1);
-    }
+    const Lines lines = takeLines(link, Total, 20000);
     sender.join();
     QVERIFY(full);
     QVERIFY(written);
@@ -296,12 +303,7 @@ void TestStreamLoop::lastLinesOfAFlowArrive()
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
-    Lines lines;
-    QDeadlineTimer deadline(10000);
-    while (lines.size() < Flow && !deadline.hasExpired()) {
-        lines += link.takeLines();
-        QTest::qWait(1);
-    }
+    const Lines lines = takeLines(link, Flow, 10000);
     sender.join();
     QCOMPARE(lines.size(), Flow);
     QCOMPARE(lines.last(), numbered(Flow - 1));
