@@ -45,6 +45,9 @@ QList<Request> productRequests(TSimHost &sim)
 // Short waits keep each scan brief; the pacing checks below are fractions of
 // them, as they would be of the program's own.
 constexpr TN2KDeviceList::Timing Quick{100, 10};
+// Where the pacing itself is checked, the repeat stands well apart from the
+// step, so that a busy machine's late timer is not taken for a repeat.
+constexpr TN2KDeviceList::Timing Paced{300, 10};
 constexpr int Early(int ms)
 {
     return ms * 9 / 10;
@@ -128,6 +131,7 @@ bool TestN2KScan::scanDone(int timeoutMs)
 
 void TestN2KScan::scanFindsEveryDeviceInAddressOrder()
 {
+    m_list->setTiming(Paced);
     start();
     QVERIFY(scanDone());
     const QList<TSimN2KDevice> bus = m_sim->run([](TSimDevice &d) { return d.bus().devices(); });
@@ -162,11 +166,11 @@ void TestN2KScan::scanFindsEveryDeviceInAddressOrder()
     QCOMPARE(asked, addresses);
     const QList<TSimLine> lines = m_sim->run([](TSimDevice &d) { return d.receivedLines(); });
     const qint64 claimMs = lines.at(claim).receivedMs;
-    QVERIFY2(requests.first().ms - claimMs >= Early(Quick.repeatMs),
+    QVERIFY2(requests.first().ms - claimMs >= Early(Paced.repeatMs),
              QByteArray::number(requests.first().ms - claimMs));
     for (qsizetype i = 1; i < requests.size(); ++i) {
         const qint64 gap = requests[i].ms - requests[i - 1].ms;
-        QVERIFY2(gap >= Early(Quick.stepMs) && gap < Early(Quick.repeatMs),
+        QVERIFY2(gap >= Early(Paced.stepMs) && gap < Early(Paced.repeatMs),
                  QByteArray::number(gap));
     }
     QVERIFY(m_host->messages.isEmpty());
