@@ -60,18 +60,6 @@ public:
     }
 };
 
-// Counts the lines the device puts out, on the device's thread.
-struct LineCounter {
-    std::atomic<qint64> lines{0};
-    void attach(TSimHost &sim)
-    {
-        sim.run([this](TSimDevice &d) {
-            QObject::connect(&d, &TSimDevice::output, &d,
-                             [this](const QByteArray &bytes) { lines += bytes.count('\n'); });
-        });
-    }
-};
-
 // Counts the paints of a widget.
 class PaintCounter : public QObject
 {
@@ -107,10 +95,7 @@ void BM_CaptureFullRate(benchmark::State &state)
     CountingForm form(dialogs, {});
     form.show();
     const TMainFormUi &ui = form.ui();
-    ui.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
-    ui.edtMuxPort->setText(QString::number(port));
-    form.selectConnection(QStringLiteral("TCP"));
-    form.btnConnectClick();
+    connectOverTcp(form, port);
     if (!runEventsUntil([&] { return form.ControlsEnabled(); }, 5000, 5, 500)) {
         benchFail(state, "no configuration read");
         return;

@@ -22,6 +22,7 @@
 #include "sim/simhost.h"
 
 #include "judge.h"
+#include "windowbench.h"
 #include "xserver.h"
 #include <QApplication>
 #include <QComboBox>
@@ -79,18 +80,6 @@ protected:
     }
 };
 
-// Counts the lines the simulated device puts out (on the device's thread).
-struct LineCounter {
-    std::atomic<qint64> lines{0};
-    void attach(TSimHost &sim)
-    {
-        sim.run([this](TSimDevice &d) {
-            QObject::connect(&d, &TSimDevice::output, &d,
-                             [this](const QByteArray &bytes) { lines += bytes.count('\n'); });
-        });
-    }
-};
-
 QString programPath(const char *relative)
 {
     return QCoreApplication::applicationDirPath() + QLatin1String(relative);
@@ -130,10 +119,7 @@ void BM_StreamFullRate(benchmark::State &state)
     counter.attach(sim);
     TMainForm form(dialogs, {});
     form.show();
-    form.ui().edtMuxIP->setText(QStringLiteral("127.0.0.1"));
-    form.ui().edtMuxPort->setText(QString::number(port));
-    form.selectConnection(QStringLiteral("TCP"));
-    form.btnConnectClick();
+    connectOverTcp(form, port);
     if (!runEventsUntil([&] { return form.ControlsEnabled(); }, 5000, 5, 500)) {
         benchFail(state, "no configuration read");
         return;
@@ -487,13 +473,5 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no X server (Xvfb): the windows run offscreen\n");
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QApplication app(argc, argv);
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return benchExitCode();
+    return runWindowBenchmarks(argc, argv);
 }

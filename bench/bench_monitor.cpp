@@ -63,19 +63,13 @@ void BM_MonitorFullRate(benchmark::State &state)
     TSimHost sim(settings);
     sim.setBaud(FullRate);
     const quint16 port = sim.listenTcp();
-    std::atomic<qint64> sent{0};
-    sim.run([&sent](TSimDevice &d) {
-        QObject::connect(&d, &TSimDevice::output, &d,
-                         [&sent](const QByteArray &bytes) { sent += bytes.count('\n'); });
-    });
+    LineCounter sent;
+    sent.attach(sim);
 
     TMainForm form(dialogs, {});
     form.show();
     const TMainFormUi &ui = form.ui();
-    ui.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
-    ui.edtMuxPort->setText(QString::number(port));
-    form.selectConnection(QStringLiteral("TCP"));
-    form.btnConnectClick();
+    connectOverTcp(form, port);
     if (!runEventsUntil([&] { return form.ControlsEnabled(); }, 5000, 5, 500)) {
         state.SkipWithError("no configuration read");
         return;
@@ -95,7 +89,7 @@ void BM_MonitorFullRate(benchmark::State &state)
     runEventsFor(1000);
 
     for (auto _ : state) {
-        const qint64 sent0 = sent;
+        const qint64 sent0 = sent.lines;
         const qint64 counted0 = countedLines(panel);
         const quint64 refreshes0 = panel.refreshCount();
         const double cpu0 = threadCpuSeconds();
@@ -108,7 +102,7 @@ void BM_MonitorFullRate(benchmark::State &state)
         const double busy = 100.0 * cpu / wall;
         state.counters["ui_busy_pct"] = busy;
         if (sentencesShown) state.counters["target_pct"] = TargetBusyPct;
-        state.counters["lines_per_s"] = double(sent - sent0) / wall;
+        state.counters["lines_per_s"] = double(sent.lines - sent0) / wall;
         state.counters["handled_per_s"] = double(countedLines(panel) - counted0) / wall;
         state.counters["refresh_per_s"] = double(panel.refreshCount() - refreshes0) / wall;
         const QByteArray target =
@@ -117,7 +111,7 @@ void BM_MonitorFullRate(benchmark::State &state)
         std::printf(
             "%s view, 10,000-line history, %d bit/s: UI thread %.1f %% busy (%s), %.0f lines/s\n",
             sentencesShown ? "Sentences" : "Line", FullRate, busy, target.constData(),
-            double(sent - sent0) / wall);
+            double(sent.lines - sent0) / wall);
         if (sentencesShown)
             judge("Sentences view at a saturated link, UI thread %", busy, TargetBusyPct, false, "%");
     }

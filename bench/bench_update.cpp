@@ -34,6 +34,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include "judge.h"
+#include "windowbench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -259,14 +260,5 @@ BENCHMARK(BM_FirmwareUpdate)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return benchExitCode();
+    return runWindowBenchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // Saving a window's picture for the README, once its last changes are painted.
 
 #include "../tests/support/eventwait.h"
+#include "../tests/support/formlink.h"
 
 #include "mainwindow/mainform.h"
 #include "mainwindow/mainformui.h"
@@ -45,12 +46,3 @@ struct TScratchSettings {
     TScratchSettings() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path()); }
 };
 
-// The window connects to the simulated multiplexer's TCP port on loopback.
-inline void connectOverTcp(TMainForm &form, quint16 port)
-{
-    const TMainFormUi &ui = form.ui();
-    ui.edtMuxIP->setText(QStringLiteral("127.0.0.1"));
-    ui.edtMuxPort->setText(QString::number(port));
-    form.selectConnection(QStringLiteral("TCP"));
-    form.btnConnectClick();
-}
