@@ -79,9 +79,9 @@ void TRxWorker::runLoop()
         const bool waiting = !m_pending.isEmpty() && m_sink;
         const bool watchPort = !waiting && !m_portGone;
         pollfd fds[2] = {{m_queue->fd(), POLLIN, 0}, {m_fd, POLLIN, 0}};
-        const bool batching = watchPort && m_batching;
+        const bool gathering = watchPort && batching();
         const int ready =
-            ::poll(fds, watchPort ? 2 : 1, waiting ? DeliveryRetryMs : batching ? BatchLimitMs : -1);
+            ::poll(fds, watchPort ? 2 : 1, waiting ? DeliveryRetryMs : gathering ? BatchLimitMs : -1);
         if (ready < 0 && errno != EINTR) {
             // Never seen; without this the loop would spin.
             portGone(errno);
@@ -93,7 +93,7 @@ void TRxWorker::runLoop()
             offerPending();
         else if (watchPort && fds[1].revents)
             readPort(fds[1].revents);
-        else if (batching && m_batching && ready == 0)
+        else if (gathering && batching() && ready == 0)
             readPort(0); // fewer bytes than the mark came in time: take them now
     }
     m_looping = false;
@@ -118,17 +118,17 @@ void TRxWorker::readPort(short events)
                 m_rateBytes = 0;
             }
         }
-        if (m_bytesPerMs > 0 && (m_batching || (flowing && mayBatch())))
+        if (m_bytesPerMs > 0 && (batching() || (flowing && mayBatch())))
             setLowWater(int(std::clamp(m_bytesPerMs * BatchWaitMs, 1.0, double(MaxLowWater))));
         consume(m_buffer.data(), n);
         offerPending();
         return;
     }
-    // Nothing waited at the end of a batch: the flow has stopped.
-    if (m_batching && n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) setBatching(false);
     const int error = n < 0 ? errno : 0;
     const bool hungUp = events & (POLLHUP | POLLERR | POLLNVAL);
     const bool nothingNow = n < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR);
+    // Nothing waited at the end of a batch: the flow has stopped.
+    if (nothingNow && batching()) stopBatching();
     // A serial port in raw mode reads 0 bytes when none are waiting; only a
     // hang-up says it is gone. A TCP peer that closed reads 0.
     if ((nothingNow || (n == 0 && m_serial)) && !hungUp) return;
@@ -148,9 +148,8 @@ void TRxWorker::portGone(int error)
     lose(m_lastError);
 }
 
-void TRxWorker::setBatching(bool on)
+void TRxWorker::stopBatching()
 {
-    if (on) return;
     setLowWater(1);
     // The next flow measures its own rate.
     m_rateSince = -1;
@@ -165,7 +164,6 @@ void TRxWorker::setLowWater(int bytes)
     if (bytes == m_lowWater) return;
     if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes) != 0) return;
     m_lowWater = bytes;
-    m_batching = bytes > 1;
 }
 
 bool TRxWorker::mayBatch() const
@@ -178,7 +176,7 @@ TWriteResult TRxWorker::writePort(const QByteArray &bytes)
     if (m_portGone) return failed(m_lastError);
     // The answer is read as soon as its first bytes come.
     m_readAtOnceUntil = steadyMs() + ReplyWindowMs;
-    setBatching(false);
+    stopBatching();
     const QDeadlineTimer deadline(WriteTimeoutMs);
     const char *data = bytes.constData();
     qsizetype left = bytes.size();

@@ -250,7 +250,7 @@ void TRxWorker::setFrameMode(bool on)
 {
     m_frameMode = on;
 #if defined(Q_OS_UNIX)
-    if (on) setBatching(false);
+    if (on) stopBatching();
 #endif
     m_assembler.reset();
     m_senderLines.clear();

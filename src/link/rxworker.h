@@ -102,7 +102,8 @@ private:
     void portGone(int error);
     TWriteResult writePort(const QByteArray &bytes);
     void closePort();
-    void setBatching(bool on);
+    bool batching() const { return m_lowWater > 1; }
+    void stopBatching();
     void setLowWater(int bytes);
     bool mayBatch() const;
     // While lines keep coming over TCP, the port wakes the loop only once
@@ -152,8 +153,7 @@ private:
     bool m_ownsFd = false;  // TCP: a duplicate taken from the socket
     bool m_looping = false;
     bool m_portGone = false; // no longer polled; writes report m_lastError
-    bool m_batching = false;     // TCP: the port has a low-water mark
-    int m_lowWater = 1;
+    int m_lowWater = 1;          // TCP: above 1 while batching
     double m_bytesPerMs = 0;     // the port's rate while lines flow; 0 unknown
     qint64 m_rateSince = -1;     // steady clock: the rate's window began
     qint64 m_rateBytes = 0;
