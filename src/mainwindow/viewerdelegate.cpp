@@ -99,14 +99,11 @@ void TViewerDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     drawText(painter, opt, widget);
 }
 
-bool TViewerDelegate::paintPlainText(QPainter *painter, const QStyleOptionViewItem &option) const
+void TViewerDelegate::paintPlainText(QPainter *painter, const QStyleOptionViewItem &option) const
 {
-    if (option.text.isEmpty() || option.direction != Qt::LeftToRight || !plain(option.text) ||
-        !prepare(option.font))
-        return false;
+    if (option.text.isEmpty()) return;
     ++m_directCells;
     drawText(painter, option, option.widget);
-    return true;
 }
 
 void TViewerDelegate::drawText(QPainter *painter, const QStyleOptionViewItem &option,

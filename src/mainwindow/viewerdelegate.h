@@ -22,12 +22,12 @@ public:
                const QModelIndex &index) const override;
 
     // Paints the text of an unselected cell without focus that the style
-    // would leave otherwise empty, the way paint() does for such a cell;
-    // false, having painted nothing, when the text or the font cannot go
-    // that way. The line view uses it to paint its rows without the
-    // per-cell round of style options, model data and style calls.
-    bool paintPlainText(QPainter *painter, const QStyleOptionViewItem &option) const;
-    // Whether paintPlainText can take text in this font.
+    // would leave otherwise empty, the way paint() does for such a cell. The
+    // caller has made sure it can go that way: plainText() holds for the
+    // text, plainFont() for the font, and it runs left to right. The line
+    // view uses it to paint its rows without the per-cell round of style
+    // options, model data and style calls.
+    void paintPlainText(QPainter *painter, const QStyleOptionViewItem &option) const;
     bool plainFont(const QFont &font) const { return prepare(font); }
     static bool plainText(QByteArrayView text);
 

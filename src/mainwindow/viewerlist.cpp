@@ -120,7 +120,8 @@ bool TNmeaViewer::paintPlainRows(const QRect &area)
     auto *delegate = qobject_cast<TViewerDelegate *>(itemDelegate());
     if (!m_model || !delegate || !isColumnHidden(TViewerModel::TimeColumn) ||
         !isColumnHidden(TViewerModel::SourceColumn) || isColumnHidden(TViewerModel::LineColumn) ||
-        showGrid() || alternatingRowColors() || !delegate->plainFont(font()))
+        showGrid() || alternatingRowColors() || layoutDirection() != Qt::LeftToRight ||
+        !delegate->plainFont(font()))
         return false;
     if (selectionModel() && selectionModel()->hasSelection()) return false;
     // Fusion draws nothing for a hovered row; other styles may.

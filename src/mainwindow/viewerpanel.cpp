@@ -119,7 +119,7 @@ void TViewerPanel::RefreshViewer()
 void TViewerPanel::updateLineView()
 {
     if (m_paused) return;
-    // Repaints go with the session's batches, every other one while flooded;
+    // Repaints go with the session's batches, every third one while flooded;
     // the timer only catches the lines of a batch that is not followed by
     // another.
     const qint64 since = m_lastApply.isValid() ? m_lastApply.elapsed() : FloodRepaintMs;

@@ -50,6 +50,7 @@ void TestViewerDelegate::samePictureAsTheStyle_data()
     QTest::newRow("nothing selected, a line beyond ASCII") << true << false << true << false << false << false;
     QTest::newRow("nothing selected, time and source") << true << true << true << false << false << true;
     QTest::newRow("nothing selected, proportional font") << false << false << false << false << false << true;
+    QTest::newRow("nothing selected, right to left") << true << false << false << false << false << true;
 }
 
 void TestViewerDelegate::samePictureAsTheStyle()
@@ -82,6 +83,8 @@ void TestViewerDelegate::samePictureAsTheStyle()
     QFont font = fixedFont ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
     font.setPixelSize(13);
     view.setFont(font);
+    if (QByteArray(QTest::currentDataTag()).endsWith("right to left"))
+        view.setLayoutDirection(Qt::RightToLeft);
     view.setLineModel(&model);
     view.setColumnHidden(TViewerModel::TimeColumn, !columns);
     view.setColumnHidden(TViewerModel::SourceColumn, !columns);
